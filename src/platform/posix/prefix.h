@@ -1,0 +1,15 @@
+// POSIX stand-in: which Wine-style prefix folder the layer works on.
+#ifndef VANDREL_POSIX_PREFIX_H
+#define VANDREL_POSIX_PREFIX_H
+
+#include <string>
+
+namespace vandrel::posix {
+
+// VANDREL_PREFIX, else WINEPREFIX, else ${XDG_DATA_HOME:-$HOME/.local/share}/vandrel,
+// without a trailing slash. Read afresh at every call: a host may switch prefixes.
+std::string current_prefix();
+
+} // namespace vandrel::posix
+
+#endif

@@ -1,0 +1,42 @@
+// POSIX stand-in: every system call of the layer goes through one table, so tests can make any of them fail.
+#ifndef VANDREL_POSIX_SYSCALLS_H
+#define VANDREL_POSIX_SYSCALLS_H
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+namespace vandrel::posix {
+
+struct SyscallTable {
+    int (*open)(const char* path, int flags, mode_t mode);
+    int (*close)(int fd);
+    ssize_t (*read)(int fd, void* buffer, size_t count);
+    ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
+    ssize_t (*write)(int fd, const void* buffer, size_t count);
+    int (*fsync)(int fd);
+    int (*fdatasync)(int fd);
+    int (*ftruncate)(int fd, off_t length);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+    int (*mkdir)(const char* path, mode_t mode);
+    int (*stat)(const char* path, struct stat* info);
+    int (*lstat)(const char* path, struct stat* info);
+    int (*fstat)(int fd, struct stat* info);
+    // fcntl with F_GETLK, F_SETLK or F_SETLKW.
+    int (*lock)(int fd, int command, struct flock* lock);
+    ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+    DIR* (*opendir)(const char* path);
+    struct dirent* (*readdir)(DIR* dir);
+    int (*closedir)(DIR* dir);
+};
+
+// The table in use: the layer calls through it; tests may replace entries.
+SyscallTable& syscalls();
+// The real system calls.
+const SyscallTable& default_syscalls();
+
+} // namespace vandrel::posix
+
+#endif

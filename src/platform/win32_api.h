@@ -1,0 +1,33 @@
+// The platform seam: the only file that chooses a platform. The core includes
+// this instead of any system header and calls the Win32 functions it declares.
+#ifndef VANDREL_WIN32_API_H
+#define VANDREL_WIN32_API_H
+
+#if defined(_WIN32)
+#  ifndef WIN32_LEAN_AND_MEAN
+#    define WIN32_LEAN_AND_MEAN
+#  endif
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  include <windows.h>
+#  include <winver.h>
+#  include <oleauto.h>
+#  include <shlobj.h>
+#  include <io.h>
+#  include <mbctype.h>
+#  include <mbstring.h>
+#else
+#  include "platform/posix/win32_types.h"
+#  include "platform/posix/crt_api.h"
+#  include "platform/posix/kernel_api.h"
+#  include "platform/posix/oleaut_api.h"
+#  include "platform/posix/registry_api.h"
+#  include "platform/posix/shell_api.h"
+#  include "platform/posix/user_api.h"
+#  include "platform/posix/version_api.h"
+#endif
+
+#include "platform/message_box_hook.h"
+
+#endif
