@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""The vandrel command on the sample prefix: output, order, JSON, exit codes and usage errors.
+
+POSIX: each case runs on a fresh sample prefix made by vandrel_make_sample.
+win32 (--wine-prefix): the sample is loaded into a Wine prefix of its own by running
+the maker under Wine, and vandrel.exe runs there: both builds must print the same.
+"""
+import argparse
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+PROGRAM = "C:\\Program Files\\"
+IE6 = PROGRAM + "Web Browser\\msie6.exe"
+NS7 = PROGRAM + "Netscape\\Netscape\\Netscp.exe"
+NS4 = PROGRAM + "Netscape\\Communicator\\Program\\netscape.exe"
+NS6 = PROGRAM + "Netscape\\Netscape 6\\netscp6.exe"
+NS3 = PROGRAM + "Navigator\\Program\\netscape.exe"
+VIEWER = PROGRAM + "Viewer\\viewer.exe"
+
+FIRST_LIST = [IE6, NS7, NS4, NS6, NS3]
+SECOND_LIST = [NS3, NS6, NS4, NS7, IE6]
+
+
+def wine_env(prefix):
+    env = dict(os.environ)
+    env.update(WINEPREFIX=prefix, WINEARCH="win32", WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
+    env.pop("DISPLAY", None)
+    return env
+
+
+class Sample:
+    """A fresh sample prefix and a way to run vandrel on it."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="vandrel-sample-")
+        if ARGS.wine_prefix:
+            self.prefix = os.path.join(self.folder, "wine")
+            shutil.copytree(ARGS.wine_prefix, self.prefix, symlinks=True)
+            self.env = wine_env(self.prefix)
+            subprocess.run(["wine", ARGS.maker], env=self.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        else:
+            self.prefix = os.path.join(self.folder, "prefix")
+            self.env = dict(os.environ)
+            self.env.pop("VANDREL_PREFIX", None)
+            subprocess.run([ARGS.maker, self.prefix], check=True)
+
+    def run(self, *args, prefix_option=True):
+        command = [ARGS.vandrel]
+        if ARGS.wine_prefix:
+            command = ["wine", ARGS.vandrel]
+        elif prefix_option:
+            command += ["--prefix", self.prefix]
+        result = subprocess.run(command + list(args), env=self.env, capture_output=True)
+        out = result.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+        err = result.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+        return result.returncode, out, err
+
+    def close(self):
+        if ARGS.wine_prefix:
+            subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+class VandrelCommandTest(unittest.TestCase):
+    def setUp(self):
+        self.sample = Sample()
+
+    def tearDown(self):
+        self.sample.close()
+
+    def lines(self, *args):
+        code, out, err = self.sample.run(*args)
+        self.assertEqual(code, 0, err)
+        return out.splitlines()
+
+    def test_list_finds_the_sample_browsers_in_order(self):
+        self.assertEqual(self.lines("list"), FIRST_LIST)
+        # Entries held by both the probes and the store change places on the next call.
+        self.assertEqual(self.lines("list"), SECOND_LIST)
+
+    def test_list_json_classifies_each_entry(self):
+        entries = json.loads("\n".join(self.lines("--json", "list")))
+        self.assertEqual([e["path"] for e in entries], FIRST_LIST)
+        self.assertEqual([e["browser"] for e in entries],
+                         ["BROWSER_MS_6", "BROWSER_NS_7", "BROWSER_NS_4_5", "BROWSER_NS_6", "BROWSER_NS_3"])
+        self.assertEqual([e["number"] for e in entries], [11, 12, 7, 10, 4])
+        self.assertTrue(all("minor" not in e for e in entries))
+
+    def test_identify_prints_name_number_and_minor(self):
+        self.assertEqual(self.lines("identify", IE6, VIEWER, PROGRAM + "Nowhere\\x.exe"), [
+            IE6 + ": BROWSER_MS_6 (11)",
+            VIEWER + ": BROWSER_UNKNOWN (0)",
+            PROGRAM + "Nowhere\\x.exe: BROWSER_UNKNOWN (0)",
+        ])
+
+    def test_offer_moves_a_known_browser_to_the_front(self):
+        lines = self.lines("offer", '"%s" -url "%%1"' % NS6.upper(), VIEWER)
+        self.assertEqual(lines, [NS6, IE6, NS7, NS4, NS3])
+
+    def test_save_then_clear(self):
+        self.assertEqual(self.lines("save", NS3, NS7), [])
+        # Stored paths come back in reverse order, ahead of the rest.
+        self.assertEqual(self.lines("list")[:2], [NS7, NS3])
+        self.assertEqual(self.lines("clear"), [])
+        self.assertEqual(self.lines("list"), [NS7, NS4, NS6, NS3, IE6])
+
+    def test_usage_errors_exit_2_with_a_message(self):
+        for args in ([], ["frobnicate"], ["identify"], ["save"], ["list", "extra"]):
+            code, out, err = self.sample.run(*args)
+            self.assertEqual(code, 2, args)
+            self.assertNotEqual(err.strip(), "", args)
+
+    def test_help_and_version(self):
+        code, out, _ = self.sample.run("--help")
+        self.assertEqual(code, 0)
+        for command in ("list", "identify", "offer", "save", "clear"):
+            self.assertIn(command, out)
+        code, out, _ = self.sample.run("--version")
+        self.assertEqual(code, 0)
+        self.assertTrue(out.startswith("vandrel "))
+
+    @unittest.skipIf(len(sys.argv) > 0 and "--wine-prefix" in sys.argv, "POSIX option")
+    def test_unusable_prefix_is_a_usage_error(self):
+        not_a_folder = os.path.join(self.sample.folder, "file")
+        open(not_a_folder, "w").close()
+        code, _, err = self.sample.run("--prefix", not_a_folder, "list", prefix_option=False)
+        self.assertEqual(code, 2)
+        self.assertIn("not a folder", err)
+
+    @unittest.skipIf(len(sys.argv) > 0 and "--wine-prefix" in sys.argv, "POSIX failure injection")
+    def test_failed_store_write_exits_1_with_the_error_line(self):
+        # A folder where the user hive should be: every write of the store fails.
+        user_reg = os.path.join(self.sample.prefix, "user.reg")
+        os.remove(user_reg)
+        os.mkdir(user_reg)
+        code, out, err = self.sample.run("save", NS3, NS7)
+        self.assertEqual(code, 1)
+        self.assertEqual(err.splitlines(), ["Error: can not update the registry."] * 2)
+
+
+def main():
+    global ARGS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--vandrel", required=True)
+    parser.add_argument("--maker", required=True)
+    parser.add_argument("--wine-prefix", help="a booted Wine prefix to copy for each case (win32 build)")
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
