@@ -33,6 +33,9 @@ function(vandrel_shared_library_properties target)
         # vandrel.dll with the import library vandrel.dll.a
         set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     else()
-        target_link_options(${target} PRIVATE -Wl,--no-undefined)
+        # Only the public API leaves the library, whatever the compiler instantiates.
+        target_link_options(${target} PRIVATE -Wl,--no-undefined
+            -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/vandrel.map)
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/vandrel.map)
     endif()
 endfunction()
