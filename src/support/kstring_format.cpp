@@ -1,8 +1,78 @@
-// KString formatting: printf-style text into the string.
+// KString formatting: estimates the output, formats into a scratch block on the
+// stack or the heap, and formats again at the exact size when that falls short.
+#include <algorithm>
 #include <cstdio>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
+#include "support/format_estimate.h"
 #include "support/kstring.h"
+
+namespace {
+
+using vandrel::detail::FormatBlockOnStack;
+using vandrel::detail::kBlockHeaderBytes;
+using vandrel::detail::kHeapBlockMark;
+using vandrel::detail::kStackBlockBytes;
+using vandrel::detail::kStackBlockMark;
+
+// The 8-byte header and the buffer of one call: in the call's stack frame, or
+// from malloc; the first header word says which, and only a heap block is freed.
+class ScratchBlock {
+public:
+    explicit ScratchBlock(int estimate) : capacity_(static_cast<std::size_t>(std::max(estimate, 0)) + 1) {
+        if (FormatBlockOnStack(estimate)) {
+            block_ = stack_;
+            Mark(kStackBlockMark);
+        } else {
+            block_ = static_cast<unsigned char*>(std::malloc(kBlockHeaderBytes + capacity_));
+            if (block_ != nullptr) {
+                Mark(kHeapBlockMark);
+            }
+        }
+    }
+    ~ScratchBlock() {
+        if (block_ != nullptr && Header() == kHeapBlockMark) {
+            std::free(block_);
+        }
+    }
+    ScratchBlock(const ScratchBlock&) = delete;
+    ScratchBlock& operator=(const ScratchBlock&) = delete;
+
+    char* Buffer() const { return block_ != nullptr ? reinterpret_cast<char*>(block_ + kBlockHeaderBytes) : nullptr; }
+    std::size_t Capacity() const { return capacity_; }
+
+private:
+    void Mark(std::uint32_t mark) {
+        std::memcpy(block_, &mark, sizeof mark);
+        std::memset(block_ + sizeof mark, 0, kBlockHeaderBytes - sizeof mark);
+    }
+    std::uint32_t Header() const {
+        std::uint32_t mark = 0;
+        std::memcpy(&mark, block_, sizeof mark);
+        return mark;
+    }
+
+    alignas(8) unsigned char stack_[kStackBlockBytes];
+    unsigned char* block_ = nullptr;
+    std::size_t capacity_;
+};
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+
+// The formatter, bounded to the buffer; the caller's list stays at its start.
+int format_bounded(char* buffer, std::size_t capacity, const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int written = std::vsnprintf(buffer, capacity, format, copy);
+    va_end(copy);
+    return written;
+}
+
+} // namespace
 
 void KString::Format(const char* format, ...) {
     va_list args;
@@ -12,15 +82,26 @@ void KString::Format(const char* format, ...) {
 }
 
 void KString::FormatArgs(const char* format, va_list args) {
-    va_list measure;
-    va_copy(measure, args);
-    const int needed = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (needed < 0) {
+    ScratchBlock block(vandrel::detail::EstimateFormatLength(format, args));
+    if (block.Buffer() == nullptr) {
         *this = "";
         return;
     }
-    std::vector<char> buffer(static_cast<std::size_t>(needed) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, args);
-    *this = buffer.data();
+    const int needed = format_bounded(block.Buffer(), block.Capacity(), format, args);
+    if (needed < 0) {
+        *this = ""; // the formatter refused (an unconvertible wide character, say)
+        return;
+    }
+    if (static_cast<std::size_t>(needed) < block.Capacity()) {
+        *this = block.Buffer();
+        return;
+    }
+    // The estimate fell short: the whole text at exactly its size.
+    const std::size_t size = static_cast<std::size_t>(needed) + 1;
+    std::unique_ptr<char, FreeDeleter> whole(static_cast<char*>(std::malloc(size)));
+    if (whole == nullptr || format_bounded(whole.get(), size, format, args) != needed) {
+        *this = "";
+        return;
+    }
+    *this = whole.get();
 }
