@@ -1,0 +1,95 @@
+// Test fixtures: small PE executables (PE32 or PE32+) with an optional version resource,
+// built in memory byte by byte. Write them with Sandbox::WriteFile.
+#ifndef VANDREL_TEST_PE_WRITER_H
+#define VANDREL_TEST_PE_WRITER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vandrel::test {
+
+// A four-part version number, most significant first: 4.72.3110.0.
+struct FourPartVersion {
+    std::uint16_t major = 0;
+    std::uint16_t minor = 0;
+    std::uint16_t build = 0;
+    std::uint16_t revision = 0;
+};
+
+// One entry of the translation table: language first, then code page (0x0409, 0x04b0).
+struct Translation {
+    std::uint16_t language = 0x0409;
+    std::uint16_t code_page = 0x04b0;
+};
+
+// The strings of one StringFileInfo block, named by its translation. Names and
+// values are UTF-8; they are stored as UTF-16 as the resource format wants.
+struct StringTable {
+    Translation translation;
+    std::vector<std::pair<std::string, std::string>> strings;
+    // The block's name as stored; empty gives the usual eight lower-case hex digits.
+    std::string name_override;
+};
+
+// The content of a VS_VERSIONINFO resource.
+struct VersionInfo {
+    FourPartVersion file_version;
+    FourPartVersion product_version;
+    bool has_fixed_info = true;               // false: the root block carries no VS_FIXEDFILEINFO
+    bool has_var_file_info = true;            // false: no VarFileInfo block at all
+    std::vector<Translation> translations;    // VarFileInfo\Translation, in this order (may be empty)
+    std::vector<StringTable> string_tables;   // StringFileInfo blocks, in this order (none: no StringFileInfo)
+};
+
+// The raw bytes of an RT_VERSION resource holding info.
+std::string BuildVersionResource(const VersionInfo& info);
+
+// How the executable is laid out.
+struct PeOptions {
+    bool pe32_plus = false;                   // PE32+ (x86-64) instead of PE32 (i386)
+    // The resource's data; none: the file has no resource section at all.
+    std::optional<std::string> resource;
+    std::uint16_t resource_type = 16;         // RT_VERSION; another type hides the version resource
+    std::uint16_t resource_language = 0x0409;
+    std::size_t file_size = 0;                // zero bytes appended up to this size (when larger)
+};
+
+// The file image and where its parts lie, so tests can damage chosen bytes.
+struct PeImage {
+    std::string bytes;
+    std::size_t pe_header_offset = 0;         // the "PE\0\0" signature (e_lfanew)
+    std::size_t optional_header_offset = 0;
+    std::size_t section_table_offset = 0;
+    std::size_t resource_section_offset = 0;  // file offset of .rsrc (0 without one)
+    std::uint32_t resource_section_rva = 0;
+    // File offsets of the resource tree: the type directory (the root), the
+    // name directory, the language directory, the data entry and the data.
+    std::size_t type_directory_offset = 0;
+    std::size_t name_directory_offset = 0;
+    std::size_t language_directory_offset = 0;
+    std::size_t data_entry_offset = 0;
+    std::size_t resource_data_offset = 0;
+};
+
+PeImage BuildPe(const PeOptions& options);
+
+// A PE32 executable with a version resource of info.
+std::string MakeExe(const VersionInfo& info, bool pe32_plus = false);
+
+// Translation 0409/04b0 with CompanyName = company; file and product version major.minor.0.0.
+std::string MakeBrowserExe(const std::string& company, std::uint16_t major, std::uint16_t minor);
+
+// A valid PE32 executable without any resource.
+std::string MakeExeWithoutVersion();
+
+// Little-endian stores into a byte image, for building and damaging fixtures.
+void PutLe16(std::string& bytes, std::size_t offset, std::uint16_t value);
+void PutLe32(std::string& bytes, std::size_t offset, std::uint32_t value);
+
+} // namespace vandrel::test
+
+#endif
