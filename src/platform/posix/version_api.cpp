@@ -1,0 +1,106 @@
+// POSIX stand-in: GetFileVersionInfoSizeA, GetFileVersionInfoA and VerQueryValueA over PE files of the prefix.
+#include "platform/posix/version_api.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix/last_error.h"
+#include "platform/posix/path_resolve.h"
+#include "platform/posix/syscalls.h"
+#include "platform/posix/version_block.h"
+#include "platform/posix/version_pe.h"
+
+namespace vandrel::posix {
+namespace {
+
+// The tree's own length is a 16-bit word: nothing past it is ever reached.
+constexpr std::size_t kMaxTree = 0xffff;
+
+class File {
+public:
+    explicit File(int fd) : fd_(fd) {}
+    ~File() {
+        if (fd_ >= 0) syscalls().close(fd_);
+    }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The buffer that GetFileVersionInfoA fills for path, or nothing with the last error set:
+// 2 for a missing file, 5 for a folder or a file that cannot be opened, 1812 when the
+// file has no readable version resource.
+std::optional<std::vector<unsigned char>> load_block(LPCSTR path) {
+    const auto found = path != nullptr ? resolve_existing(path) : std::nullopt;
+    if (!found) {
+        set_last_error(ERROR_FILE_NOT_FOUND);
+        return std::nullopt;
+    }
+    // Non-blocking, so that a FIFO never holds the caller up; only regular files are read.
+    File file(syscalls().open(found->c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0));
+    if (file.fd() < 0) {
+        set_last_error(errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (syscalls().fstat(file.fd(), &info) != 0) {
+        set_last_error(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        set_last_error(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    const auto raw = S_ISREG(info.st_mode) ? read_pe_version_resource(file.fd(), kMaxTree) : std::nullopt;
+    if (!raw) {
+        set_last_error(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return std::nullopt;
+    }
+    return build_version_block(*raw);
+}
+
+} // namespace
+} // namespace vandrel::posix
+
+// The size of the buffer below; the handle output is always 0. Windows reports
+// twice the raw size plus 4; this buffer is sized exactly for its layout.
+DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle) {
+    if (handle != nullptr) *handle = 0;
+    const auto block = vandrel::posix::load_block(path);
+    return block ? static_cast<DWORD>(block->size()) : 0;
+}
+
+// Fills data with the version information. Differs from Windows, which copies
+// what fits: a length short of the size above fails with 122 and writes nothing.
+BOOL WINAPI GetFileVersionInfoA(LPCSTR path, DWORD /*handle*/, DWORD length, LPVOID data) {
+    if (data == nullptr) {
+        vandrel::posix::set_last_error(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const auto block = vandrel::posix::load_block(path);
+    if (!block) return FALSE;
+    if (length < block->size()) {
+        vandrel::posix::set_last_error(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(data, block->data(), block->size());
+    return TRUE;
+}
+
+// Locates "\", "\VarFileInfo\Translation", "\StringFileInfo\<lang><cp>\<name>" or any
+// other sub-block; text comes back in the ANSI code page. A null or empty name is
+// the root. On failure the outputs are left as they were.
+BOOL WINAPI VerQueryValueA(LPCVOID block, LPCSTR sub_block, LPVOID* buffer, UINT* length) {
+    if (buffer == nullptr) return FALSE;
+    vandrel::posix::VersionValue value{};
+    if (!vandrel::posix::find_version_value(block, sub_block != nullptr ? sub_block : "", value)) return FALSE;
+    *buffer = const_cast<void*>(value.data);
+    if (length != nullptr) *length = value.length;
+    return TRUE;
+}
