@@ -1,0 +1,161 @@
+// Fault injection: counting hooks in front of every entry of the POSIX layer's system call table.
+#include "support/fault_injection.h"
+
+#include <cerrno>
+#include <stdexcept>
+#include <type_traits>
+
+#include "platform/posix/syscalls.h"
+
+namespace vandrel::test {
+namespace {
+
+using vandrel::posix::SyscallTable;
+
+struct Plan {
+    bool active = false;
+    bool any_kind = false;  // count calls of every kind towards nth
+    Call call = Call::open;
+    int nth = 0;            // 1-based position, counted from when the plan was made
+    int seen = 0;
+    int error = 0;
+    bool persistent = false;
+};
+
+struct State {
+    bool installed = false;
+    SyscallTable saved{};
+    std::array<int, kCallKinds> counts{};
+    int total = 0;
+    int failures = 0;
+    Plan plan;
+};
+
+State state;
+
+// Counts the call and tells whether the plan fails it.
+bool should_fail(Call call) {
+    ++state.counts[static_cast<std::size_t>(call)];
+    ++state.total;
+    Plan& plan = state.plan;
+    if (!plan.active || (!plan.any_kind && plan.call != call)) return false;
+    ++plan.seen;
+    if (plan.seen == plan.nth || (plan.persistent && plan.seen > plan.nth)) {
+        ++state.failures;
+        errno = plan.error;
+        return true;
+    }
+    return false;
+}
+
+template <Call C, auto Member, typename Pointer>
+struct Hook;
+
+template <Call C, auto Member, typename R, typename... Args>
+struct Hook<C, Member, R (*)(Args...)> {
+    static R call(Args... args) {
+        if (should_fail(C)) {
+            if constexpr (std::is_pointer_v<R>) {
+                return nullptr;
+            } else {
+                return static_cast<R>(-1);
+            }
+        }
+        return (state.saved.*Member)(args...);
+    }
+};
+
+template <Call C, auto Member>
+void install(SyscallTable& table) {
+    using Pointer = std::remove_reference_t<decltype(table.*Member)>;
+    table.*Member = &Hook<C, Member, Pointer>::call;
+}
+
+void install_all(SyscallTable& t) {
+    install<Call::open, &SyscallTable::open>(t);
+    install<Call::close, &SyscallTable::close>(t);
+    install<Call::read, &SyscallTable::read>(t);
+    install<Call::pread, &SyscallTable::pread>(t);
+    install<Call::write, &SyscallTable::write>(t);
+    install<Call::fsync, &SyscallTable::fsync>(t);
+    install<Call::fdatasync, &SyscallTable::fdatasync>(t);
+    install<Call::ftruncate, &SyscallTable::ftruncate>(t);
+    install<Call::rename, &SyscallTable::rename>(t);
+    install<Call::unlink, &SyscallTable::unlink>(t);
+    install<Call::mkdir, &SyscallTable::mkdir>(t);
+    install<Call::stat, &SyscallTable::stat>(t);
+    install<Call::lstat, &SyscallTable::lstat>(t);
+    install<Call::fstat, &SyscallTable::fstat>(t);
+    install<Call::lock, &SyscallTable::lock>(t);
+    install<Call::readlink, &SyscallTable::readlink>(t);
+    install<Call::opendir, &SyscallTable::opendir>(t);
+    install<Call::readdir, &SyscallTable::readdir>(t);
+    install<Call::closedir, &SyscallTable::closedir>(t);
+}
+
+// A table entry added without a hook here would go uncounted.
+static_assert(sizeof(SyscallTable) == kCallKinds * sizeof(void*), "a system call has no hook");
+
+constexpr std::array<const char*, kCallKinds> kNames = {
+    "open", "close", "read", "pread", "write", "fsync", "fdatasync", "ftruncate", "rename", "unlink",
+    "mkdir", "stat", "lstat", "fstat", "lock", "readlink", "opendir", "readdir", "closedir",
+};
+
+} // namespace
+
+const char* CallName(Call call) { return kNames[static_cast<std::size_t>(call)]; }
+
+const std::array<Call, kCallKinds>& AllCalls() {
+    static const std::array<Call, kCallKinds> all = [] {
+        std::array<Call, kCallKinds> calls{};
+        for (std::size_t i = 0; i < kCallKinds; ++i) calls[i] = static_cast<Call>(i);
+        return calls;
+    }();
+    return all;
+}
+
+FaultInjection::FaultInjection() {
+    if (state.installed) throw std::logic_error("one FaultInjection at a time");
+    state = State{};
+    state.installed = true;
+    state.saved = vandrel::posix::syscalls();
+    install_all(vandrel::posix::syscalls());
+}
+
+FaultInjection::~FaultInjection() {
+    vandrel::posix::syscalls() = state.saved;
+    state.installed = false;
+}
+
+void FaultInjection::FailNth(Call call, int nth, int error, bool persistent) {
+    state.plan = Plan{true, false, call, nth, 0, error, persistent};
+}
+
+void FaultInjection::FailNthOfAny(int nth, int error, bool persistent) {
+    state.plan = Plan{true, true, Call::open, nth, 0, error, persistent};
+}
+
+void FaultInjection::Clear() { state.plan = Plan{}; }
+
+int FaultInjection::Count(Call call) const { return state.counts[static_cast<std::size_t>(call)]; }
+
+int FaultInjection::Total() const { return state.total; }
+
+void FaultInjection::ResetCounts() {
+    state.counts = {};
+    state.total = 0;
+}
+
+int FaultInjection::Failures() const { return state.failures; }
+
+std::string FaultInjection::Summary() const {
+    std::string text;
+    for (Call call : AllCalls()) {
+        if (Count(call) == 0) continue;
+        if (!text.empty()) text += ' ';
+        text += std::string(CallName(call)) + "=" + std::to_string(Count(call));
+    }
+    return text;
+}
+
+} // namespace vandrel::test

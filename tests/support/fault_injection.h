@@ -1,0 +1,52 @@
+// Fault injection for the POSIX layer: replaces entries of its system call table so
+// that the Nth call of one kind fails with a chosen errno, and counts every call.
+#ifndef VANDREL_TEST_FAULT_INJECTION_H
+#define VANDREL_TEST_FAULT_INJECTION_H
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace vandrel::test {
+
+// The entries of vandrel::posix::SyscallTable, in its order.
+enum class Call : std::size_t {
+    open, close, read, pread, write, fsync, fdatasync, ftruncate, rename, unlink, mkdir,
+    stat, lstat, fstat, lock, readlink, opendir, readdir, closedir,
+};
+constexpr std::size_t kCallKinds = static_cast<std::size_t>(Call::closedir) + 1;
+
+const char* CallName(Call call);
+// Every kind, in table order, for loops over them.
+const std::array<Call, kCallKinds>& AllCalls();
+
+// While it lives, every call of the layer goes through counting hooks; on
+// destruction the table is restored as it was. One guard at a time.
+class FaultInjection {
+public:
+    FaultInjection();
+    ~FaultInjection();
+    FaultInjection(const FaultInjection&) = delete;
+    FaultInjection& operator=(const FaultInjection&) = delete;
+
+    // The nth call of that kind from now (1-based) fails with error; with
+    // persistent, every later call of that kind fails too. Replaces an earlier plan.
+    void FailNth(Call call, int nth, int error, bool persistent = false);
+    // Fails the nth call of any kind from now (1-based), counting all kinds together.
+    void FailNthOfAny(int nth, int error, bool persistent = false);
+    // Cancels the plan; counting goes on.
+    void Clear();
+
+    // Calls of a kind, and of all kinds, since the guard was made or last reset.
+    int Count(Call call) const;
+    int Total() const;
+    void ResetCounts();
+    // How many calls the plan has failed so far.
+    int Failures() const;
+    // "open=3 write=2 ..." for the kinds that were called.
+    std::string Summary() const;
+};
+
+} // namespace vandrel::test
+
+#endif
