@@ -1,0 +1,117 @@
+// Seed inputs: PE files from the test PE writer, registry files as Wine writes
+// them, command lines and format arguments; regression inputs last.
+#include "seeds.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "support/pe_writer.h"
+
+namespace vandrel::fuzz {
+namespace {
+
+using vandrel::test::BuildPe;
+using vandrel::test::BuildVersionResource;
+using vandrel::test::MakeBrowserExe;
+using vandrel::test::PeImage;
+using vandrel::test::PeOptions;
+using vandrel::test::PutLe16;
+using vandrel::test::PutLe32;
+using vandrel::test::StringTable;
+using vandrel::test::Translation;
+using vandrel::test::VersionInfo;
+
+template <typename T>
+std::string raw(T value) {
+    std::string bytes(sizeof(T), '\0');
+    std::memcpy(bytes.data(), &value, sizeof(T));
+    return bytes;
+}
+
+VersionInfo browser_info(const std::string& company, std::uint16_t major, std::uint16_t minor) {
+    VersionInfo info;
+    info.file_version = {major, minor, 0, 0};
+    info.product_version = {major, minor, 0, 0};
+    info.translations = {Translation{0x0409, 0x04b0}};
+    info.string_tables = {StringTable{Translation{0x0409, 0x04b0}, {{"CompanyName", company}}, ""}};
+    return info;
+}
+
+// Mode byte of the version target: bit 0 wraps the rest into a sound PE as its
+// resource, bit 1 names the file Netscp.exe, bit 2 makes that PE a PE32+.
+std::vector<Seed> version_seeds() {
+    std::vector<Seed> seeds;
+    seeds.push_back({"ns7-file", std::string(1, '\0') + MakeBrowserExe("Netscape Communications Corporation", 7, 1)});
+    seeds.push_back({"ms4-file", std::string(1, '\0') + MakeBrowserExe("Microsoft Corporation", 4, 72)});
+    seeds.push_back({"no-version-netscp", std::string(1, '\2') + vandrel::test::MakeExeWithoutVersion()});
+    seeds.push_back({"empty-file", std::string(1, '\0')});
+    VersionInfo two = browser_info("Caf\xc3\xa9 Corp", 6, 0);
+    two.translations.push_back(Translation{0x0407, 0x04e4});
+    two.string_tables.push_back(StringTable{Translation{0x0407, 0x04e4}, {{"CompanyName", "Netscape"}}, ""});
+    seeds.push_back({"two-translations-resource", std::string(1, '\1') + BuildVersionResource(two)});
+    seeds.push_back({"ms5-resource-pe32plus", std::string(1, '\5') + BuildVersionResource(browser_info("Microsoft", 5, 0))});
+    VersionInfo bare = browser_info("Netscape", 4, 79);
+    bare.has_fixed_info = false;
+    seeds.push_back({"no-fixed-info-resource", std::string(1, '\1') + BuildVersionResource(bare)});
+
+    // Damaged trees that the reader must survive.
+    std::string resource = BuildVersionResource(browser_info("Netscape", 3, 0));
+    std::string huge = resource;
+    PutLe16(huge, 0, 0xffff);
+    seeds.push_back({"root-length-ffff", std::string(1, '\1') + huge});
+    std::string short_value = resource;
+    PutLe16(short_value, 2, 0xffff);
+    seeds.push_back({"value-length-ffff", std::string(1, '\1') + short_value});
+    seeds.push_back({"truncated-resource", std::string(1, '\1') + resource.substr(0, resource.size() / 2)});
+
+    // A PE whose language directory points back at the type directory.
+    PeOptions options;
+    options.resource = resource;
+    PeImage image = BuildPe(options);
+    std::string cyclic = image.bytes;
+    PutLe32(cyclic, image.language_directory_offset + 16 + 4, 0x80000000u);
+    seeds.push_back({"cyclic-directory", std::string(1, '\0') + cyclic});
+    std::string past_end = image.bytes;
+    PutLe32(past_end, image.data_entry_offset + 4, 0x7fffffffu);
+    seeds.push_back({"data-size-past-file", std::string(1, '\0') + past_end});
+    return seeds;
+}
+
+// Choice byte, then a, b, width, precision (int32 each), a double, then the text.
+std::string format_input(std::uint8_t choice, std::int32_t a, std::int32_t b, std::int32_t width,
+                         std::int32_t precision, double real, const std::string& text) {
+    return std::string(1, static_cast<char>(choice)) + raw(a) + raw(b) + raw(width) + raw(precision) + raw(real) +
+           text;
+}
+
+std::vector<Seed> format_seeds() {
+    std::vector<Seed> seeds;
+    seeds.push_back({"path-number", format_input(0, 10, 0, 0, 0, 0.0, "")});
+    seeds.push_back({"path-min-int", format_input(0, INT32_MIN, 0, 0, 0, 0.0, "")});
+    seeds.push_back({"main-1011", format_input(1, 0, 0, 0, 0, 0.0, std::string(1011, 'k'))});
+    seeds.push_back({"company-0409-04b0", format_input(2, 0x409, 0x4b0, 0, 0, 0.0, "")});
+    seeds.push_back({"company-full-ints", format_input(3, -1, INT32_MIN, 0, 0, 0.0, "")});
+    seeds.push_back({"star-width", format_input(4, 7, 0, 4000, 0, 0.0, "")});
+    seeds.push_back({"negative-width", format_input(6, 0, 0, -3000, 2, 0.0, "abcdef")});
+    seeds.push_back({"width-over-precision", format_input(6, 0, 0, 2000, 10, 0.0, "abc")});
+    seeds.push_back({"big-double", format_input(9, 0, 0, 0, 399, 1e308, "")});
+    seeds.push_back({"sign-precision", format_input(10, -5, 0, 0, 40, 0.0, "")});
+    seeds.push_back({"char-zero", format_input(11, 0, 0, 3, 0, 0.0, "after")});
+    seeds.push_back({"ansi-text", format_input(15, 0, 0, 0, 0, 0.0, "Caf\xe9\x81\xa0 \x82\xa0")});
+    return seeds;
+}
+
+} // namespace
+
+const std::vector<std::string>& FuzzTargets() {
+    static const std::vector<std::string> targets = {"version_resource", "format"};
+    return targets;
+}
+
+std::vector<Seed> SeedsFor(const std::string& target) {
+    if (target == "version_resource") return version_seeds();
+    if (target == "format") return format_seeds();
+    return {};
+}
+
+} // namespace vandrel::fuzz
