@@ -6,7 +6,7 @@ if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; fi
 export DEBIAN_FRONTEND=noninteractive
 $SUDO dpkg --add-architecture i386
 $SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends \
+$SUDO apt-get install -y -q \
     cmake ninja-build g++ clang llvm libclang-rt-14-dev \
     googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
     g++-mingw-w64-i686 wine wine32:i386 \
