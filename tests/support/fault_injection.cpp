@@ -28,6 +28,7 @@ struct State {
     std::array<int, kCallKinds> counts{};
     int total = 0;
     int failures = 0;
+    std::string failed;
     Plan plan;
 };
 
@@ -38,10 +39,11 @@ bool should_fail(Call call) {
     ++state.counts[static_cast<std::size_t>(call)];
     ++state.total;
     Plan& plan = state.plan;
-    if (!plan.active || (!plan.any_kind && plan.call != call)) return false;
+    if (!plan.active || (!plan.any_kind && plan.call != call) || (plan.any_kind && !CanFail(call))) return false;
     ++plan.seen;
     if (plan.seen == plan.nth || (plan.persistent && plan.seen > plan.nth)) {
         ++state.failures;
+        if (state.failed.size() < 200) state.failed += std::string(state.failed.empty() ? "" : " ") + CallName(call);
         errno = plan.error;
         return true;
     }
@@ -91,6 +93,9 @@ void install_all(SyscallTable& t) {
     install<Call::opendir, &SyscallTable::opendir>(t);
     install<Call::readdir, &SyscallTable::readdir>(t);
     install<Call::closedir, &SyscallTable::closedir>(t);
+    install<Call::clock_gettime, &SyscallTable::clock_gettime>(t);
+    install<Call::getpid, &SyscallTable::getpid>(t);
+    install<Call::getuid, &SyscallTable::getuid>(t);
 }
 
 // A table entry added without a hook here would go uncounted.
@@ -98,10 +103,13 @@ static_assert(sizeof(SyscallTable) == kCallKinds * sizeof(void*), "a system call
 
 constexpr std::array<const char*, kCallKinds> kNames = {
     "open", "close", "read", "pread", "write", "fsync", "fdatasync", "ftruncate", "rename", "unlink",
-    "mkdir", "stat", "lstat", "fstat", "lock", "readlink", "opendir", "readdir", "closedir",
+    "mkdir", "stat", "lstat", "fstat", "lock", "readlink", "opendir", "readdir", "closedir", "clock_gettime",
+    "getpid", "getuid",
 };
 
 } // namespace
+
+bool CanFail(Call call) { return call != Call::getpid && call != Call::getuid; }
 
 const char* CallName(Call call) { return kNames[static_cast<std::size_t>(call)]; }
 
@@ -141,12 +149,22 @@ int FaultInjection::Count(Call call) const { return state.counts[static_cast<std
 
 int FaultInjection::Total() const { return state.total; }
 
+int FaultInjection::FailableTotal() const {
+    int total = 0;
+    for (Call call : AllCalls()) {
+        if (CanFail(call)) total += Count(call);
+    }
+    return total;
+}
+
 void FaultInjection::ResetCounts() {
     state.counts = {};
     state.total = 0;
 }
 
 int FaultInjection::Failures() const { return state.failures; }
+
+std::string FaultInjection::FailedCalls() const { return state.failed; }
 
 std::string FaultInjection::Summary() const {
     std::string text;

@@ -12,13 +12,16 @@ namespace vandrel::test {
 // The entries of vandrel::posix::SyscallTable, in its order.
 enum class Call : std::size_t {
     open, close, read, pread, write, fsync, fdatasync, ftruncate, rename, unlink, mkdir,
-    stat, lstat, fstat, lock, readlink, opendir, readdir, closedir,
+    stat, lstat, fstat, lock, readlink, opendir, readdir, closedir, clock_gettime, getpid, getuid,
 };
-constexpr std::size_t kCallKinds = static_cast<std::size_t>(Call::closedir) + 1;
+constexpr std::size_t kCallKinds = static_cast<std::size_t>(Call::getuid) + 1;
 
 const char* CallName(Call call);
 // Every kind, in table order, for loops over them.
 const std::array<Call, kCallKinds>& AllCalls();
+// False for the calls that cannot fail in real life (getpid, getuid): the
+// "of any kind" plans count them but pass them by.
+bool CanFail(Call call);
 
 // While it lives, every call of the layer goes through counting hooks; on
 // destruction the table is restored as it was. One guard at a time.
@@ -40,9 +43,12 @@ public:
     // Calls of a kind, and of all kinds, since the guard was made or last reset.
     int Count(Call call) const;
     int Total() const;
+    // Calls of the kinds that can fail: the range over which FailNthOfAny is moved.
+    int FailableTotal() const;
     void ResetCounts();
-    // How many calls the plan has failed so far.
+    // How many calls the plan has failed so far, and the kinds they were ("write fsync").
     int Failures() const;
+    std::string FailedCalls() const;
     // "open=3 write=2 ..." for the kinds that were called.
     std::string Summary() const;
 };

@@ -1,0 +1,98 @@
+// Helpers of the reliability tests: the prefix's hive files as bytes, their
+// header, the stored list as the library reads it, and a count of error boxes.
+#ifndef VANDREL_RELIABILITY_HIVE_CHECK_H
+#define VANDREL_RELIABILITY_HIVE_CHECK_H
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "list/browser_list.h"
+#include "platform/win32_api.h"
+#include "support/registry.h"
+
+namespace vandrel::reliability {
+
+// All bytes of a file; empty when it cannot be read.
+inline std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Replaces a file as a whole (a new file renamed over it), without the library.
+inline void ReplaceBytes(const std::filesystem::path& path, const std::string& bytes) {
+    const std::filesystem::path temp = path.string() + ".test-tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::filesystem::rename(temp, path);
+}
+
+// The header that Wine writes and reads: the version line, the root comment, the arch line.
+inline bool HasUserHiveHeader(const std::string& bytes) {
+    const std::string head = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\";
+    return bytes.compare(0, head.size(), head) == 0 && bytes.find("\n#arch=win") != std::string::npos &&
+           !bytes.empty() && bytes.back() == '\n';
+}
+
+// The bytes without the section of that key (escaped as in the file) when the
+// section holds no value: a key that a failed write created, and nothing more.
+inline std::string WithoutEmptyKey(const std::string& bytes, const std::string& escaped_key) {
+    const std::string start = "\n\n[" + escaped_key + "] ";
+    const std::size_t at = bytes.find(start);
+    if (at == std::string::npos) return bytes;
+    std::size_t end = bytes.find("\n\n", at + 2);
+    if (end == std::string::npos) end = bytes.size() - 1;
+    std::size_t line = bytes.find('\n', at + 2);
+    while (line < end) {
+        const std::size_t next = bytes.find('\n', line + 1);
+        if (bytes[line + 1] != '#') return bytes;  // a value line
+        line = next;
+    }
+    return bytes.substr(0, at) + bytes.substr(end);
+}
+
+// The stored list as GetBrowserPathList reads it: Path0 up to the stop condition.
+inline std::vector<std::string> ReadStoredList() {
+    std::vector<std::string> list;
+    StoredPathReader reader;
+    KString text;
+    while (reader.Next(text)) list.emplace_back(static_cast<const char*>(text));
+    return list;
+}
+
+// Counts the error boxes shown while it lives; no box reaches the screen.
+class BoxCounter {
+public:
+    BoxCounter() : previous_(vandrel::platform::SetMessageBoxFunction(&Count)) { boxes() = 0; }
+    ~BoxCounter() { vandrel::platform::SetMessageBoxFunction(previous_); }
+    BoxCounter(const BoxCounter&) = delete;
+    BoxCounter& operator=(const BoxCounter&) = delete;
+    int Boxes() const { return boxes(); }
+
+private:
+    static std::atomic<int>& boxes() {
+        static std::atomic<int> count{0};
+        return count;
+    }
+    static int Count(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+        if (std::string(text) == "can not update the registry." && std::string(caption) == "Error" &&
+            type == MB_ICONERROR) {
+            ++boxes();
+        } else {
+            std::fprintf(stderr, "unexpected box: %s / %s\n", caption, text);
+            boxes() += 1000;
+        }
+        return IDOK;
+    }
+    vandrel::platform::MessageBoxFunction previous_;
+};
+
+} // namespace vandrel::reliability
+
+#endif
