@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,26 @@ inline bool HasUserHiveHeader(const std::string& bytes) {
     const std::string head = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\";
     return bytes.compare(0, head.size(), head) == 0 && bytes.find("\n#arch=win") != std::string::npos &&
            !bytes.empty() && bytes.back() == '\n';
+}
+
+// The key sections of a hive file by their key line's name (as escaped in the
+// file), each with all its lines; the header under "".
+inline std::map<std::string, std::string> SectionsByKey(const std::string& bytes) {
+    std::map<std::string, std::string> sections;
+    std::size_t at = 0;
+    std::string name;
+    while (at < bytes.size()) {
+        std::size_t next = bytes.find("\n[", at);
+        while (next != std::string::npos && next > 0 && bytes[next - 1] != '\n') next = bytes.find("\n[", next + 1);
+        const std::size_t end = next == std::string::npos ? bytes.size() : next + 1;
+        sections[name] += bytes.substr(at, end - at);
+        if (next == std::string::npos) break;
+        const std::size_t close = bytes.find("] ", end);
+        const std::size_t eol = bytes.find('\n', end);
+        name = bytes.substr(end + 1, (close < eol ? close : eol) - end - 1);
+        at = end;
+    }
+    return sections;
 }
 
 // The bytes without the section of that key (escaped as in the file) when the
