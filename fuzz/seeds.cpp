@@ -101,16 +101,82 @@ std::vector<Seed> format_seeds() {
     return seeds;
 }
 
+// Registry files as Wine writes them, with every kind of value line; the first
+// byte chooses the hive (bit 0: system.reg).
+std::vector<Seed> registry_seeds() {
+    const std::string user_header =
+        "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n"
+        "#arch=win32\n";
+    const std::string machine_header =
+        "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n";
+    const std::string list =
+        "\n[Software\\\\Korvalen\\\\Networking\\\\Browser Settings\\\\Browser Paths] 1797944422\n"
+        "#time=1dd92146761d87e\n\"Path0\"=\"C:\\\\Program Files\\\\Netscape\\\\Netscp.exe\"\n"
+        "\"Path1\"=str(2):\"%ProgramFiles%\\\\x.exe\"\n\"Path2\"=\"=\"\n";
+    const std::string values =
+        "\n[Software\\\\Probe] 1797944422\n#time=1dd92146761d87e\n#class=\"probe class\"\n"
+        "@=\"default value\"\n\"plain\"=\"C:\\\\dir\\\\\\\"quoted\\\"\\\\x\"\n"
+        "\"ansi\"=\"\\xe9\\x81\\xa0\"\n\"mixed\"=\"\\x00e9a\"\n\"ctl\"=\"\\t\\n\\r\\1\"\n"
+        "\"empty\"=\"\"\n\"zero\"=hex(1):\n\"nul\"=\"ab\\0cd\"\n\"multi\"=str(7):\"one\\0two\\0\"\n"
+        "\"dword\"=dword:12345678\n\"bin\"=hex:00,01,ff,7f\n\"short\"=hex(4):01,02\n\"none\"=hex(0):\n"
+        "\"wrapped\"=hex:00,01,02,03,04,05,06,07,08,09,0a,0b,0c,0d,0e,0f,10,11,12,13,14,15,16,17,18,\\\n"
+        "  19,1a,1b\n";
+    const std::string link =
+        "\n[Software\\\\Classes\\\\Wow6432Node] 1797944422\n#time=1dd92146761d87e\n#link\n"
+        "\"SymbolicLinkValue\"=hex(6):5c,00,52,00,65,00\n";
+    const std::string escaped_name = "\n[Software\\\\a\\[b\\]c] 1797944422\n\"v\"=\"w\"\n";
+    const std::string uninstall =
+        "\n[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Netscape 4.79] 1797944422\n"
+        "\"UninstallString\"=\"C:\\\\WINDOWS\\\\uninst.exe -f\\\"C:\\\\Program Files\\\\Netscape\\\\x.log\\\"\"\n"
+        "\n[NetscapeMarkup\\\\shell\\\\open\\\\command] 1797944422\n@=\"\\\"C:\\\\N\\\\Netscp.exe\\\" -h \\\"%1\\\"\"\n";
+    std::vector<Seed> seeds;
+    seeds.push_back({"user-list", std::string(1, '\0') + user_header + list});
+    seeds.push_back({"user-values", std::string(1, '\0') + user_header + values + escaped_name});
+    seeds.push_back({"machine-link-uninstall", std::string(1, '\1') + machine_header + link + uninstall});
+    seeds.push_back({"crlf-comments", std::string(1, '\0') + "WINE REGISTRY Version 2\r\n;; comment\r\n\r\n"
+                                                               "[Software\\\\A] 1\r\n\"x\"=\"y\"\r\n"});
+    seeds.push_back({"duplicate-key", std::string(1, '\0') + user_header + list + list});
+    seeds.push_back({"no-header", std::string(1, '\0') + list});
+    seeds.push_back({"empty", std::string(1, '\0')});
+    seeds.push_back({"truncated", std::string(1, '\0') + (user_header + values).substr(0, 200)});
+    // Found by fuzzing: a key's time of more hex digits than 64 bits hold.
+    seeds.push_back({"regression-long-time", std::string(1, '\0') + user_header + "\n[Software\\\\T] 1\n#time=" +
+                                                 std::string(20, 'f') + "\n\"v\"=\"w\"\n"});
+    return seeds;
+}
+
+// Command lines; '@' stands for the folder of browsers the target makes.
+std::vector<Seed> exe_path_seeds() {
+    return {
+        {"quoted-args", "\"@\\Program Files\\Netscape\\Netscape 6\\netscp6.exe\" -url \"%1\""},
+        {"unquoted-spaces", "@\\Web Browser\\msie6.exe"},
+        {"unquoted-then-quote", "@\\Navigator\\Program\\netscape.exe \"%1\""},
+        {"inner-spaces", "\"  @\\Web Browser\\msie6.exe  \""},
+        {"open-quote", "\"@\\Web Browser\\msie6.exe"},
+        {"two-quotes", "\"\""},
+        {"space-quote", " \"@\\Web Browser\\msie6.exe\""},
+        {"short-lower", "@\\web bro~1\\msie6.exe"},
+        {"not-a-browser", "@\\Viewer\\viewer.exe"},
+        {"folder", "@\\a b\\c d"},
+        {"loop", "@\\a b\\c d\\loop\\c d\\loop\\c d\\loop"},
+        {"long", "\"@\\" + std::string(300, 'x') + "\\y.exe\""},
+        {"slashes", "@/Web Browser/msie6.exe"},
+        {"empty", ""},
+    };
+}
+
 } // namespace
 
 const std::vector<std::string>& FuzzTargets() {
-    static const std::vector<std::string> targets = {"version_resource", "format"};
+    static const std::vector<std::string> targets = {"version_resource", "format", "registry_file", "exe_path"};
     return targets;
 }
 
 std::vector<Seed> SeedsFor(const std::string& target) {
     if (target == "version_resource") return version_seeds();
     if (target == "format") return format_seeds();
+    if (target == "registry_file") return registry_seeds();
+    if (target == "exe_path") return exe_path_seeds();
     return {};
 }
 

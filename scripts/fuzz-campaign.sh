@@ -1,9 +1,10 @@
 #!/bin/sh
 # Runs every fuzz target (or the ones named) with libFuzzer for a given time, all at once:
-#   scripts/fuzz-campaign.sh [SECONDS [TARGET...]]
+#   scripts/fuzz-campaign.sh [SECONDS [TARGET...]]     (FUZZ_FORKS=N: N workers per target)
 # Builds the fuzz preset, starts from the seed corpus, keeps the grown corpus in
 # build/fuzz/campaign/corpus/<target>, crashing inputs in build/fuzz/campaign/artifacts/<target>,
-# the logs beside them, and prints runs, coverage and findings per target.
+# the logs beside them, and prints runs, coverage and findings per target. Each target runs
+# in libFuzzer's fork mode and goes on after a crash, so one known fault hides no other.
 set -e
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
@@ -29,7 +30,7 @@ for target in "$@"; do
         *) max_len=4096 ;;
     esac
     "build/fuzz/bin/${target}_fuzz" "$work/corpus/$target" -max_total_time="$seconds" -max_len="$max_len" \
-        -timeout=20 -print_final_stats=1 -artifact_prefix="$work/artifacts/$target/" \
+        -timeout=20 -fork="${FUZZ_FORKS:-1}" -ignore_crashes=1 -artifact_prefix="$work/artifacts/$target/" \
         >"$work/$target.log" 2>&1 &
     pids="$pids $!"
 done
@@ -40,8 +41,8 @@ done
 printf '%-18s %12s %8s %8s %8s %s\n' target runs cov ft corpus findings
 for target in "$@"; do
     log="$work/$target.log"
-    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     line=$(grep -E '^#[0-9]+' "$log" | tail -1)
+    runs=$(echo "$line" | sed -n 's/^#\([0-9]*\).*/\1/p')
     cov=$(echo "$line" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
     ft=$(echo "$line" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
     corpus=$(ls "$work/corpus/$target" | wc -l)
