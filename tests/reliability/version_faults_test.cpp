@@ -82,9 +82,11 @@ TEST(VersionFaults, EveryFailingCallGivesTheTrueOrTheNeutralResult) {
         {
             FaultInjection counter;
             ASSERT_EQ(GetBrowserVersion(c.path.c_str(), nullptr), c.expected) << c.path;
-            calls = counter.Total();
+            calls = counter.FailableTotal();
         }
         ASSERT_GT(calls, 0);
+        // Folder listings are cached, so later runs may make fewer calls than the first.
+        int injected = 0;
         for (const int error : kErrors) {
             // An interrupted call is retried, so EINTR comes once: for ever it would never end.
             for (const bool persistent : {false, error != EINTR}) {
@@ -95,7 +97,7 @@ TEST(VersionFaults, EveryFailingCallGivesTheTrueOrTheNeutralResult) {
                     const BROWSER got = GetBrowserVersion(c.path.c_str(), &minor);
                     SCOPED_TRACE(c.path + " call " + std::to_string(nth) + " errno " + std::to_string(error) +
                                  (persistent ? " from then on" : " once"));
-                    EXPECT_EQ(faults.Failures() > 0, true);
+                    injected += faults.Failures();
                     if (got == c.expected) {
                         EXPECT_EQ(minor, c.writes_minor ? c.minor : 0xdeadbeef);
                     } else if (got == BROWSER_UNKNOWN) {
@@ -106,6 +108,7 @@ TEST(VersionFaults, EveryFailingCallGivesTheTrueOrTheNeutralResult) {
                 }
             }
         }
+        EXPECT_GE(injected, calls) << c.path;
     }
 }
 
