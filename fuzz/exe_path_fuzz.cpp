@@ -16,13 +16,13 @@
 
 namespace {
 
-struct Folder {
+struct BrowserFolder {
     vandrel::test::Sandbox sandbox;
     std::string root;  // its Windows path, without the closing backslash
     std::string first;
     std::string second;
 
-    Folder() {
+    BrowserFolder() {
         root = sandbox.WinPath();
         root.pop_back();
         first = vandrel::test::WriteNetscape(sandbox, "Program Files/Netscape/Netscape 6/netscp6.exe", 6, 2);
@@ -56,7 +56,7 @@ std::string expand(const std::string& text, const std::string& root) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const Folder folder;
+    static const BrowserFolder folder;
     vandrel::fuzz::FuzzInput input(data, size);
     const std::string text = expand(input.Rest(), folder.root);
 
