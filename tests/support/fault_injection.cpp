@@ -57,6 +57,12 @@ template <Call C, auto Member, typename R, typename... Args>
 struct Hook<C, Member, R (*)(Args...)> {
     static R call(Args... args) {
         if (should_fail(C)) {
+            // A failed close or closedir still releases what it was given, as Linux does.
+            if constexpr (C == Call::close || C == Call::closedir) {
+                const int error = errno;
+                (state.saved.*Member)(args...);
+                errno = error;
+            }
             if constexpr (std::is_pointer_v<R>) {
                 return nullptr;
             } else {
