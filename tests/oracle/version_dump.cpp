@@ -53,7 +53,6 @@ json version_of(const std::string& path) {
         if (VerQueryValueA(buffer.data(), "\\VarFileInfo\\Translation", &pointer, &length) && pointer != nullptr) {
             const auto* pair = static_cast<const std::uint16_t*>(pointer);
             out["translation"] = {pair[0], pair[1]};
-            out["translation_bytes"] = length;
             char name[64];
             std::snprintf(name, sizeof(name), "\\StringFileInfo\\%04x%04x\\CompanyName", pair[0], pair[1]);
             pointer = nullptr;
