@@ -73,6 +73,9 @@ def play_batch(args, batch, folder):
     oracle_common.stop_wine(wine_prefix, args.arch)
     wine_reports = oracle_common.json_lines(wine_out.decode("utf-8", "replace").replace("\r\n", "\n"))
     posix_reports = oracle_common.json_lines(posix)
+    for name, reports in (("posix", posix_reports), ("wine", wine_reports)):
+        with open(os.path.join(os.path.dirname(folder), "reports-%s.jsonl" % name), "w") as out:
+            out.write("".join(json.dumps(r) + "\n" for r in reports))
     if len(wine_reports) != len(batch):
         sys.stderr.write(wine_err.decode("utf-8", "replace")[-2000:])
     return posix_reports, wine_reports
@@ -171,7 +174,7 @@ def main():
         check(scenario, posix, wine, oracle_common.difference(cross, expected, ("read back", "as written")) or "")
     if not args.keep:
         for name in os.listdir(folder):
-            if name != "failed":
+            if name != "failed" and not name.startswith("reports-"):
                 shutil.rmtree(os.path.join(folder, name), ignore_errors=True)
     compared = len(batch) + len(in_prefix)
     print("%s: %d scenarios compared (%d batched, %d on registry-editor prefixes), %d differ" %

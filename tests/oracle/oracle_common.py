@@ -59,6 +59,7 @@ def clone_prefix(base, target):
     """A copy of a booted prefix: the files of drive_c hard-linked, the registry files copied,
     so nothing written to the copy reaches the base."""
     shutil.rmtree(target, ignore_errors=True)
+    os.makedirs(os.path.dirname(target), exist_ok=True)
     subprocess.run(["cp", "-al", base, target], check=True)
     for name in ("system.reg", "user.reg", "userdef.reg"):
         path = os.path.join(target, name)

@@ -4,6 +4,7 @@
 #define VANDREL_ORACLE_SCENARIO_H
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,18 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> spellings_; // spelling, token
 };
+
+// Registry values through this build's registry calls.
+struct RawValue {
+    DWORD type = 0;
+    std::string data;
+};
+bool SetValue(HKEY root, const std::string& key, const char* name, DWORD type, const std::string& data);
+std::optional<RawValue> GetValue(HKEY root, const std::string& key, const char* name);
+std::optional<DWORD> CountValues(HKEY root, const std::string& key);
+std::vector<std::string> SubKeys(HKEY root, const std::string& key);
+// Removes a key and everything below it.
+void DeleteTree(HKEY root, const std::string& key);
 
 // Removes what any scenario may have left: the probe keys, the store, the scenario folder.
 void ResetMachine();

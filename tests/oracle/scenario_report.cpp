@@ -1,7 +1,6 @@
 // What the player reports: texts as exact bytes, and the store read back raw.
 #include "list/browser_list.h"
 #include "scenario.h"
-#include "support/registry_values.h"
 
 namespace vandrel::oracle {
 
@@ -23,11 +22,11 @@ json StoredValues(const ShortNames& names) {
     json values = json::array();
     for (int n = 0;; ++n) {
         const std::string name = "Path" + std::to_string(n);
-        const auto value = test::GetRegValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, name.c_str());
+        const auto value = GetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, name.c_str());
         if (!value) break;
         values.push_back({{"name", name}, {"type", value->type}, {"data", Bytes(names.Unexpand(value->data))}});
     }
-    const auto count = test::CountRegValues(HKEY_CURRENT_USER, BROWSER_PATHS_KEY);
+    const auto count = CountValues(HKEY_CURRENT_USER, BROWSER_PATHS_KEY);
     return {{"values", values}, {"count", count ? json(*count) : json(nullptr)}};
 }
 

@@ -6,13 +6,9 @@
 #include "list/browser_list.h"
 #include "scenario.h"
 #include "support/pe_writer.h"
-#include "support/registry_values.h"
-#include "support/sandbox.h"
 
 namespace vandrel::oracle {
 namespace {
-
-using test::DeleteKeyTree;
 
 constexpr const char kUninstall[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 
@@ -129,27 +125,14 @@ std::string ShortNames::Unexpand(std::string text) const {
 }
 
 void ResetMachine() {
-    DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Korvalen");
-    DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Classes\\NetscapeMarkup");
-    DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Classes\\htmlfile");
-    DeleteKeyTree(HKEY_CLASSES_ROOT, "NetscapeMarkup");
-    DeleteKeyTree(HKEY_CLASSES_ROOT, "htmlfile");
-    DeleteKeyTree(HKEY_LOCAL_MACHINE, "Software\\Netscape");
-    HKEY uninstall = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstall, 0, KEY_READ, &uninstall) == ERROR_SUCCESS) {
-        std::vector<std::string> names;
-        char name[1024];
-        for (DWORD index = 0;; ++index) {
-            DWORD length = sizeof(name);
-            if (RegEnumKeyExA(uninstall, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
-                break;
-            }
-            names.emplace_back(name, length);
-        }
-        RegCloseKey(uninstall);
-        for (const std::string& child : names) {
-            DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kUninstall) + "\\" + child);
-        }
+    DeleteTree(HKEY_CURRENT_USER, "Software\\Korvalen");
+    DeleteTree(HKEY_CURRENT_USER, "Software\\Classes\\NetscapeMarkup");
+    DeleteTree(HKEY_CURRENT_USER, "Software\\Classes\\htmlfile");
+    DeleteTree(HKEY_CLASSES_ROOT, "NetscapeMarkup");
+    DeleteTree(HKEY_CLASSES_ROOT, "htmlfile");
+    DeleteTree(HKEY_LOCAL_MACHINE, "Software\\Netscape");
+    for (const std::string& child : SubKeys(HKEY_LOCAL_MACHINE, kUninstall)) {
+        DeleteTree(HKEY_LOCAL_MACHINE, std::string(kUninstall) + "\\" + child);
     }
     std::error_code ignored;
     std::filesystem::remove_all(HostPath(kScenarioRoot), ignored);
@@ -194,7 +177,7 @@ std::vector<std::string> SetRegistry(const json& scenario, ShortNames& names) {
             data = names.Expand(value.value("data", std::string()));
             if (value.value("nul", true)) data.push_back('\0');
         }
-        if (!test::SetRegValue(root_of(value.at("root").get<std::string>()), key, is_default ? nullptr : name.c_str(),
+        if (!SetValue(root_of(value.at("root").get<std::string>()), key, is_default ? nullptr : name.c_str(),
                                type, data)) {
             errors.push_back("value " + value.dump());
         }
@@ -202,8 +185,8 @@ std::vector<std::string> SetRegistry(const json& scenario, ShortNames& names) {
     int number = 0;
     for (const json& text : scenario.value("stored", json::array())) {
         const std::string name = "Path" + std::to_string(number++);
-        if (!test::SetRegString(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, name.c_str(),
-                                names.Expand(text.get<std::string>()))) {
+        if (!SetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, name.c_str(), REG_SZ,
+                      names.Expand(text.get<std::string>()) + '\0')) {
             errors.push_back("stored " + name);
         }
     }
