@@ -22,11 +22,12 @@ def load_json(path):
         data = json.load(f)
     for b in data.get("benchmarks", []):
         if b.get("error_occurred"):
-            cases[b.get("run_name", b["name"])] = {"error": b.get("error_message", "error")}
+            cases[b.get("run_name", b["name"]).replace("/real_time", "")] = {"error": b.get("error_message", "error")}
             continue
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
             continue
-        name = b.get("run_name", b["name"])
+        # Google Benchmark names a case timed by the wall clock ".../real_time".
+        name = b.get("run_name", b["name"]).replace("/real_time", "")
         entry = {"us": b["real_time"] * UNIT[b["time_unit"]]}
         for key in ("entries", "bytes"):
             if key in b:
