@@ -100,5 +100,6 @@ peak() { /usr/bin/time -v "$NATIVE/vandrel" --prefix "$1" list 2>&1 >/dev/null |
 
 stop_wine
 trap - EXIT
+mkdir -p docs
 python3 bench/report.py "$OUT" docs/performance.md
 echo "== wrote docs/performance.md"

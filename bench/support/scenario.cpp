@@ -73,11 +73,12 @@ Scenario RealisticScenario(int pad_keys) {
         add(s, Root::LocalMachine, key, "UninstallString", "\"C:\\Program Files\\" + name + "\\uninstall.exe\" /S");
     }
 
-    // Padding of the machine hive: keys of two values each, about 190 bytes a key in the file.
+    // Padding of the machine hive: keys of two short values, about 170 bytes a key in the file,
+    // near the 185 of a booted hive.
     for (int i = 0; i < pad_keys; ++i) {
         const std::string key = numbered("Software\\Vandrel Bench Padding\\Group %03d", i / 100) +
                                 numbered("\\Item %05d", i);
-        add(s, Root::LocalMachine, key, "Description", "A padding key of the benchmark's machine hive");
+        add(s, Root::LocalMachine, key, "Kind", "padding");
         add(s, Root::LocalMachine, key, "Location", numbered("C:\\Program Files\\Padding\\Item %05d", i));
     }
 
