@@ -123,7 +123,7 @@ def main():
     # UpdateList
     for n in (1, 10, 100, 1000):
         statn = us(work.get(f"Floor/StatPath/{n}"))
-        row("UpdateList", f"new browser, {n:,} entries walked", us(work.get(f"UpdateList/new/{n}")),
+        row("UpdateList", f"new browser, {n:,} entr{'y' if n == 1 else 'ies'} walked", us(work.get(f"UpdateList/new/{n}")),
             add(statn, stat1, stat1, version_floor), "stat of every path + candidate's stat, lookup and version bytes",
             us(wwork.get(f"UpdateList/new/{n}")))
     for n in (1, 10, 100, 1000):
@@ -175,7 +175,7 @@ def main():
             floor = add(rewrite, None if append is None else append * n)
             bound = add(rewrite, None if append is None else 1.5 * append * n)
             met = None if t is None or bound is None else t <= bound
-            row("SaveBrowserPathList", f"{n} entries, user.reg of {size_text}", t, floor,
+            row("SaveBrowserPathList", f"{n} entr{'y' if n == 1 else 'ies'}, user.reg of {size_text}", t, floor,
                 "one atomic rewrite of user.reg + N flushed values", us(w.get(f"SaveBrowserPathList/{n}")),
                 f"≤ rewrite + 1.5·N flushes = {fmt_time(bound)}", met)
             targets.append((f"SaveBrowserPathList of {n} on a user.reg of {size_text} ≤ one rewrite + 1.5·N flushes",
