@@ -2,6 +2,7 @@
 #include "platform/posix/folder_listing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
