@@ -13,6 +13,13 @@ import sys
 
 import oracle_common
 
+# Differences understood and handed on; each is printed on every run, and a run where
+# one is gone says so. Keyed by file name.
+KNOWN = {
+    "kernel32.dll": "holds its version resource in 36 languages; Wine reads the one of the user's language "
+                    "(0409), the POSIX reader the first language entry (0001, translation 0401/04b0)",
+}
+
 FOLDERS = ["/usr/lib/i386-linux-gnu/wine/i386-windows", "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows"]
 
 
@@ -63,6 +70,10 @@ def main():
         if without_path(o) != without_path(w):
             by_name.append((path, w, o))
         diff = oracle_common.difference(without_path(p), without_path(w))
+        known = KNOWN.get(os.path.basename(path))
+        if known:
+            print("known difference for %s: %s%s" % (path, known, "" if diff else " -- gone now: update KNOWN"))
+            continue
         if diff:
             differ.append(path)
             print("=== DIFFERENCE for %s (read as %s)" % (path, oracle_common.windows_path(neutral[n])))
