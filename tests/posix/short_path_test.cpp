@@ -70,6 +70,10 @@ public:
             ++stats;
             return default_syscalls().stat(path, info);
         };
+        syscalls().lstat = [](const char* path, struct stat* info) {
+            ++stats;
+            return default_syscalls().lstat(path, info);
+        };
         syscalls().readdir = [](DIR* dir) {
             ++readdirs;
             return default_syscalls().readdir(dir);
@@ -281,7 +285,8 @@ TEST_F(ShortPathTest, UnchangedTreeCostsStatsAndNoFolderReads) {
     const Short again = short_of(lower(short_of(path).text));
     EXPECT_GT(again.count, 0u);
     EXPECT_EQ(CallCounter::readdirs.load(), 0);
-    EXPECT_LE(CallCounter::stats.load(), 2 * 9);  // two lookups, each a stat per level and one for the file
+    // Two lookups, each one stat per component: the drive, the sandbox, three folders and the file.
+    EXPECT_LE(CallCounter::stats.load(), 2 * 6);
 }
 
 TEST_F(ShortPathTest, ChangedFolderIsReadAgain) {

@@ -197,9 +197,8 @@ const FolderEntry* FolderListing::find(std::u16string_view component) const {
     return nullptr;
 }
 
-std::shared_ptr<const FolderListing> folder_listing(const std::string& host_folder) {
-    struct stat info {};
-    if (syscalls().stat(host_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+std::shared_ptr<const FolderListing> folder_listing(const std::string& host_folder, const struct stat& info) {
+    if (!S_ISDIR(info.st_mode)) return nullptr;
     const Stamp stamp = stamp_of(info);
     {
         std::lock_guard<std::mutex> lock(cache_mutex);

@@ -3,6 +3,7 @@
 #define VANDREL_POSIX_FOLDER_LISTING_H
 
 #include <memory>
+#include <sys/stat.h>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,12 +37,13 @@ private:
     std::size_t bytes_ = 0;
 };
 
-// The listing of a folder on disk, read afresh only when the folder's stat
-// (device, inode, size, modification and change times) differs from the one
-// the cached listing was read under: one stat when it is cached. The cache
-// keeps the most recently used listings within a bound of count and memory.
-// Null when the path is not a readable folder.
-std::shared_ptr<const FolderListing> folder_listing(const std::string& host_folder);
+// The listing of a folder on disk, given the folder's stat: read afresh only
+// when that stat (device, inode, size, modification and change times)
+// differs from the one the cached listing was read under. The caller takes
+// the stat (its walk has one at hand), so a cached listing costs no call.
+// The cache keeps the most recently used listings within a bound of count
+// and memory. Null when the path is not a readable folder.
+std::shared_ptr<const FolderListing> folder_listing(const std::string& host_folder, const struct stat& info);
 
 // Forgets every cached listing (tests and the benchmark start cold with it).
 void clear_folder_listings();
