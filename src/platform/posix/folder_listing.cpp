@@ -10,6 +10,7 @@
 
 #include "platform/posix/case_fold.h"
 #include "platform/posix/codepage.h"
+#include "platform/posix/file_stamp.h"
 #include "platform/posix/short_name.h"
 #include "platform/posix/syscalls.h"
 
@@ -30,24 +31,6 @@ bool is_lower_ascii(std::u16string_view name) {
     return std::none_of(name.begin(), name.end(), [](char16_t unit) { return unit < 0x80 && unit >= u'A' && unit <= u'Z'; });
 }
 
-struct Stamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified {};
-    struct timespec changed {};
-
-    bool operator==(const Stamp& other) const {
-        return device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
-               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
-Stamp stamp_of(const struct stat& info) {
-    return Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
-
 // A folder path reached through a symbolic link loop has a new spelling at
 // every depth; the bounds keep such walks from growing the cache for ever.
 // The least recently used listings go first, so a walk over more folders
@@ -56,15 +39,15 @@ Stamp stamp_of(const struct stat& info) {
 // The listings, most recently used first, with an index by host path.
 class ListingCache {
 public:
-    std::shared_ptr<const FolderListing> find(const std::string& folder, const Stamp& stamp) {
+    std::shared_ptr<const FolderListing> find(const std::string& folder, const FileStamp& stamp) {
         auto found = index_.find(folder);
         if (found == index_.end()) return nullptr;
-        if (!(found->second->stamp == stamp)) return nullptr;
+        if (found->second->stamp != stamp) return nullptr;
         order_.splice(order_.begin(), order_, found->second);
         return found->second->listing;
     }
 
-    void put(const std::string& folder, const Stamp& stamp, std::shared_ptr<const FolderListing> listing) {
+    void put(const std::string& folder, const FileStamp& stamp, std::shared_ptr<const FolderListing> listing) {
         if (auto found = index_.find(folder); found != index_.end()) erase(found);
         const std::size_t cost = folder.size() + listing->bytes();
         order_.push_front(Cached{folder, stamp, std::move(listing), cost});
@@ -87,7 +70,7 @@ public:
 private:
     struct Cached {
         std::string folder;
-        Stamp stamp;
+        FileStamp stamp;
         std::shared_ptr<const FolderListing> listing;
         std::size_t cost;
     };
@@ -199,7 +182,7 @@ const FolderEntry* FolderListing::find(std::u16string_view component) const {
 
 std::shared_ptr<const FolderListing> folder_listing(const std::string& host_folder, const struct stat& info) {
     if (!S_ISDIR(info.st_mode)) return nullptr;
-    const Stamp stamp = stamp_of(info);
+    const FileStamp stamp = FileStamp::of(info);
     {
         std::lock_guard<std::mutex> lock(cache_mutex);
         if (auto cached = cache().find(host_folder, stamp)) return cached;

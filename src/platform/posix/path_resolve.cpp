@@ -47,6 +47,7 @@ std::optional<ResolvedPath> resolve_host_path(std::u16string_view path) {
     struct stat info {};
     if (syscalls().stat(resolved.host.c_str(), &info) != 0) return std::nullopt;
     resolved.is_folder = S_ISDIR(info.st_mode);
+    resolved.stamp = FileStamp::of(info);
     return resolved;
 }
 
@@ -130,6 +131,7 @@ std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
 
     if (!have_info && syscalls().stat(host.c_str(), &info) != 0) return std::nullopt;
     resolved.is_folder = S_ISDIR(info.st_mode);
+    resolved.stamp = FileStamp::of(info);
     if (resolved.trailing_separator && !resolved.is_folder) return std::nullopt;
     resolved.host = std::move(host);
     return resolved;
