@@ -70,6 +70,10 @@ public:
             ++stats;
             return default_syscalls().stat(path, info);
         };
+        syscalls().lstat = [](const char* path, struct stat* info) {
+            ++stats;
+            return default_syscalls().lstat(path, info);
+        };
         syscalls().readdir = [](DIR* dir) {
             ++readdirs;
             return default_syscalls().readdir(dir);
@@ -281,7 +285,8 @@ TEST_F(ShortPathTest, UnchangedTreeCostsStatsAndNoFolderReads) {
     const Short again = short_of(lower(short_of(path).text));
     EXPECT_GT(again.count, 0u);
     EXPECT_EQ(CallCounter::readdirs.load(), 0);
-    EXPECT_LE(CallCounter::stats.load(), 2 * 9);  // two lookups, each a stat per level and one for the file
+    // Two lookups, each one stat per component: the drive, the sandbox, three folders and the file.
+    EXPECT_LE(CallCounter::stats.load(), 2 * 6);
 }
 
 TEST_F(ShortPathTest, ChangedFolderIsReadAgain) {
@@ -296,6 +301,46 @@ TEST_F(ShortPathTest, ChangedFolderIsReadAgain) {
     fs::remove_all(sandbox.HostPath("Web"));
     sandbox.WriteFile("Web/other.exe", "x");
     EXPECT_EQ(short_of(first).count, 0u);
+}
+
+// Restores the folder cache's default bounds when a test has lowered them.
+struct CacheBounds {
+    explicit CacheBounds(vandrel::posix::FolderCacheBounds bounds) { vandrel::posix::set_folder_cache_bounds(bounds); }
+    ~CacheBounds() { vandrel::posix::set_folder_cache_bounds({}); }
+};
+
+TEST_F(ShortPathTest, WalkOverThousandsOfFoldersKeepsThemAllCached) {
+    // More folders than a walk of a long list touches: every one stays
+    // cached, so a second walk reads no folder again.
+    std::vector<std::string> paths;
+    for (int i = 0; i < 1500; ++i) paths.push_back(sandbox.WriteFile("Vendor " + std::to_string(i) + "/Run.exe", "x"));
+    for (const auto& path : paths) ASSERT_GT(short_of(path).count, 0u);
+    CallCounter counter;
+    for (const auto& path : paths) EXPECT_GT(short_of(path).count, 0u);
+    EXPECT_EQ(CallCounter::readdirs.load(), 0);
+}
+
+TEST_F(ShortPathTest, CacheBeyondItsBoundsDropsTheLeastRecentlyUsed) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) paths.push_back(sandbox.WriteFile("Folder " + std::to_string(i) + "/Run.exe", "x"));
+    const std::string front = short_of(paths[0]).text;
+    // Room for the drive, the sandbox and three of the six.
+    const CacheBounds bounds({5, std::size_t{1} << 20});
+    for (const auto& path : paths) ASSERT_GT(short_of(path).count, 0u);
+    {
+        CallCounter counter;
+        EXPECT_GT(short_of(paths[5]).count, 0u);  // the newest stays
+        EXPECT_EQ(CallCounter::readdirs.load(), 0);
+    }
+    {
+        CallCounter counter;
+        EXPECT_EQ(short_of(paths[0]).text, front);  // the oldest is read again, and the same
+        EXPECT_GT(CallCounter::readdirs.load(), 0);
+    }
+    // A bound of no bytes still keeps the listing just read, so lookups work.
+    vandrel::posix::set_folder_cache_bounds({5, 0});
+    for (const auto& path : paths) EXPECT_GT(short_of(path).count, 0u);
+    EXPECT_EQ(short_of(paths[0]).text, front);
 }
 
 TEST_F(ShortPathTest, FailingFolderReadsGiveZero) {
