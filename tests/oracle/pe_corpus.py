@@ -15,10 +15,7 @@ import oracle_common
 
 # Differences understood and handed on; each is printed on every run, and a run where
 # one is gone says so. Keyed by file name.
-KNOWN = {
-    "kernel32.dll": "holds its version resource in 36 languages; Wine reads the one of the user's language "
-                    "(0409), the POSIX reader the first language entry (0001, translation 0401/04b0)",
-}
+KNOWN = {}
 
 FOLDERS = ["/usr/lib/i386-linux-gnu/wine/i386-windows", "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows"]
 

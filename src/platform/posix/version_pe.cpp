@@ -146,6 +146,21 @@ std::optional<std::vector<Entry>> directory(const PeFile& file, std::uint32_t ba
     return entries;
 }
 
+// The language a neutral lookup takes, as the loader of a default (en-US) Wine prefix
+// does: the user's language, its primary language, neutral, then any English one,
+// else the first entry.
+const Entry& preferred_language(const std::vector<Entry>& languages) {
+    for (const std::uint32_t wanted : {0x0409u, 0x0009u, 0x0000u, 0x0400u, 0x0800u}) {
+        for (const Entry& e : languages) {
+            if (e.name == wanted) return e;
+        }
+    }
+    for (const Entry& e : languages) {
+        if ((e.name & 0x3FF) == 0x09) return e;
+    }
+    return languages.front();
+}
+
 } // namespace
 
 std::optional<std::string> read_pe_version_resource(int fd, std::uint64_t file_size, std::size_t max_bytes) {
@@ -153,7 +168,7 @@ std::optional<std::string> read_pe_version_resource(int fd, std::uint64_t file_s
     const auto base = file.load_headers();
     if (!base) return std::nullopt;
 
-    // Type 16 by id, then the first name, then the first language. The three
+    // Type 16 by id, then the first name, then the preferred language. The three
     // levels are taken in turn and the last must be a data entry, so a
     // directory that points back into the tree cannot lead round in a loop.
     const auto types = directory(file, *base, 0);
@@ -169,9 +184,11 @@ std::optional<std::string> read_pe_version_resource(int fd, std::uint64_t file_s
     const auto names = directory(file, *base, *names_at);
     if (!names || (names->front().target & kSubdirectory) == 0) return std::nullopt;
     const auto languages = directory(file, *base, names->front().target & ~kSubdirectory);
-    if (!languages || (languages->front().target & kSubdirectory) != 0) return std::nullopt;
+    if (!languages) return std::nullopt;
+    const Entry& language = preferred_language(*languages);
+    if ((language.target & kSubdirectory) != 0) return std::nullopt;
 
-    const std::uint64_t entry_rva = static_cast<std::uint64_t>(*base) + languages->front().target;
+    const std::uint64_t entry_rva = static_cast<std::uint64_t>(*base) + language.target;
     if (entry_rva + 16 > UINT32_MAX) return std::nullopt;
     const auto entry = file.read_rva(static_cast<std::uint32_t>(entry_rva), 16);
     if (!entry) return std::nullopt;
