@@ -166,28 +166,31 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingDifferentKeysLoseNothing) {
     }
 }
 
-// Fails the nth call of rename from now on.
-int renames_left = 0;
-int failing_rename(const char* from, const char* to) {
-    if (--renames_left == 0) {
+// Fails the nth call of fdatasync from now on.
+int syncs_left = 0;
+int failing_fdatasync(int fd) {
+    if (--syncs_left == 0) {
         errno = EIO;
         return -1;
     }
-    return vandrel::posix::default_syscalls().rename(from, to);
+    return vandrel::posix::default_syscalls().fdatasync(fd);
 }
 
 TEST_F(RegistryStoreTest, AValueThatFailsToSaveUsesUpItsNumberAndLeavesTheFileWhole) {
     BrowserPathList first = {"x"};
     SaveBrowserPathList(first);
-    // Each save renames once: the delete, the key's creation, Path0, then Path1 fails.
-    renames_left = 4;
-    syscalls().rename = &failing_rename;
+    // The delete rewrites the file; the key's creation and each value are added at its end
+    // and synced: the key, Path0, then the sync of Path1 fails.
+    syncs_left = 3;
+    syscalls().fdatasync = &failing_fdatasync;
     BrowserPathList list = {"a", "b", "c"};
     SaveBrowserPathList(list);
     syscalls() = vandrel::posix::default_syscalls();
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(vandrel::test::GetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Path2"));
     EXPECT_FALSE(vandrel::test::GetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Path1"));
+    // What the failed value had written was taken back out of the file.
+    EXPECT_EQ(ReadText(UserReg()).find("\"Path1\""), std::string::npos);
     StoredPathReader reader;
     KString text;
     ASSERT_TRUE(reader.Next(text));
