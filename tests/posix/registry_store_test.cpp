@@ -166,6 +166,29 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingDifferentKeysLoseNothing) {
     }
 }
 
+TEST_F(RegistryStoreTest, AValueIsAddedAtTheEndWithinOnePageAndAnotherProcessesAdditionIsSeen) {
+    // Files ending at different distances from a 4 KiB boundary of the file.
+    for (const std::size_t size : {std::size_t{300}, std::size_t{4096 - 20}, std::size_t{4096}, std::size_t{8190}}) {
+        std::string text = kUserHeader + "\n[Software\\\\Pad] 1\n\"p\"=\"";
+        text += std::string(size - text.size() - 2, 'p') + "\"\n";
+        ASSERT_EQ(text.size(), size);
+        WriteText(UserReg(), text);
+        EXPECT_TRUE(WriteRegString("Software\\Pad", "v", HKEY_CURRENT_USER, "value"));
+        const std::string after = ReadText(UserReg());
+        ASSERT_EQ(after.substr(0, size), text) << size;
+        // Blank lines up to the boundary when the addition would cross it; the addition itself.
+        const std::size_t key = after.find("\n[Software\\\\Pad] ", size);
+        ASSERT_NE(key, std::string::npos) << size;
+        EXPECT_EQ(after.find_first_not_of('\n', size), key + 1) << size;
+        EXPECT_EQ((key + 1) / 4096, (after.size() - 1) / 4096) << size;
+        EXPECT_EQ(after.substr(after.size() - 12), "\"v\"=\"value\"\n");
+        EXPECT_STREQ(ReadRegString("Software\\Pad", "v", HKEY_CURRENT_USER, ""), "value");
+        // Another process adds a later section of the same key, as this layer would.
+        std::ofstream(UserReg(), std::ios::binary | std::ios::app) << "\n[Software\\\\Pad] 2\n\"v\"=\"theirs\"\n";
+        EXPECT_STREQ(ReadRegString("Software\\Pad", "v", HKEY_CURRENT_USER, ""), "theirs");
+    }
+}
+
 // Fails the nth call of fdatasync from now on.
 int syncs_left = 0;
 int failing_fdatasync(int fd) {

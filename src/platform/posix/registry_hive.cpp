@@ -225,20 +225,33 @@ bool Hive::key_exists(std::u16string_view path) const {
 std::vector<std::u16string> Hive::sub_keys(std::u16string_view path) const {
     std::vector<std::u16string> names;
     const std::u16string prefix = with_separator(fold_path(path));
-    std::u16string last_folded;
+    std::u16string last_folded, folded;
     for (std::size_t at = lower_bound(prefix); at < sorted_.size(); ++at) {
-        const Section& section = sections_[sorted_[at]];
-        const int match = prefix_match(name_of(section), prefix);
-        if (match == 0) break;
-        if (match == 1) continue; // an empty component
-        const std::u16string spelling = path_of(section);
-        const std::u16string folded = fold_path(spelling);
-        std::size_t stop = folded.find(u'\0', prefix.size());
-        if (stop == std::u16string::npos) stop = folded.size();
-        const std::u16string child = folded.substr(prefix.size(), stop - prefix.size());
-        if (!names.empty() && child == last_folded) continue;
-        last_folded = child;
-        names.push_back(spelling.substr(prefix.size(), stop - prefix.size()));
+        const std::string_view escaped = name_of(sections_[sorted_[at]]);
+        FoldedName name(escaped);
+        bool match = true;
+        for (char16_t unit : prefix) {
+            if (name.next() != unit) {
+                match = false;
+                break;
+            }
+        }
+        if (!match) break;
+        // Only the child's part of the name is decoded, and spelt out only once a child.
+        const std::size_t start = name.position();
+        folded.clear();
+        int unit = 0;
+        std::size_t stop = start;
+        for (;;) {
+            stop = name.position();
+            if ((unit = name.next()) <= 0) break;
+            folded += static_cast<char16_t>(unit);
+        }
+        if (folded.empty()) continue; // an empty component
+        if (!names.empty() && folded == last_folded) continue;
+        last_folded = folded;
+        std::size_t end = 0;
+        names.push_back(unescape(escaped.substr(start, stop - start), '\0', end).value_or(std::u16string()));
     }
     return names;
 }

@@ -61,7 +61,7 @@ std::size_t key_name_end(std::string_view line) {
     return i;
 }
 
-int FoldedName::next() {
+int FoldedName::next_slowly() {
     if (pending_ >= 0) {
         const int unit = pending_;
         pending_ = -1;

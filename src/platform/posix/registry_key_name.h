@@ -18,9 +18,26 @@ class FoldedName {
 public:
     explicit FoldedName(std::string_view escaped) : text_(escaped) {}
     // The next unit, or -1 at the end.
-    int next();
+    int next() {
+        if (pending_ < 0 && at_ < text_.size()) {
+            // Plain ASCII and the escaped separator, the bulk of every name, inline.
+            const auto c = static_cast<unsigned char>(text_[at_]);
+            if (c < 0x80 && c != '\\') {
+                ++at_;
+                return static_cast<unsigned>(c - 'A') < 26u ? c + 32 : c == 0 ? 1 : c;
+            }
+            if (c == '\\' && at_ + 1 < text_.size() && text_[at_ + 1] == '\\') {
+                at_ += 2;
+                return 0;
+            }
+        }
+        return next_slowly();
+    }
+    // The byte offset in the escaped name of the next unit (after a whole code point).
+    std::size_t position() const { return at_; }
 
 private:
+    int next_slowly();
     std::string_view text_;
     std::size_t at_ = 0;
     int pending_ = -1; // the second unit of a surrogate pair
