@@ -2,6 +2,7 @@
 // places them, and damaged files read without harm.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/posix/registry_hive.h"
@@ -114,6 +115,49 @@ TEST(RegistryHive, NewKeysAndValuesGoWhereWineSortsThem) {
     const Hive again(out);
     EXPECT_EQ(again.value(u"m", u"V")->bytes, sz(u"x").bytes);
     EXPECT_TRUE(again.key_exists(u"A\\B\\Another"));
+}
+
+TEST(RegistryHive, TextValuesAndNewKeysAreAddedAtTheEndAndTheRestNeedsARewrite) {
+    Hive hive(kFile);
+    EXPECT_EQ(hive.addition(), std::string_view());
+    hive.set_value(u"a\\b", u"MIXED", sz(u"new"), kNow);
+    EXPECT_TRUE(hive.create_key(u"a\\b\\Another", kNow));
+    // Each in a section of its own, the names keeping their first spelling.
+    EXPECT_EQ(hive.addition(), "\n[A\\\\B] 1800000000\n#time=1dda4c66b338000\n\"Mixed\"=\"new\"\n"
+                               "\n[A\\\\B\\\\Another] 1800000000\n#time=1dda4c66b338000\n");
+    EXPECT_EQ(hive.value(u"A\\B", u"mixed")->bytes, sz(u"new").bytes);
+    hive.mark_saved();
+    EXPECT_FALSE(hive.changed());
+    const struct {
+        const char* what;
+        std::function<void(Hive&)> change;
+    } rewrites[] = {
+        {"dword", [](Hive& h) { h.set_value(u"A\\B", u"n", ValueData{4, std::string(4, '\1')}, kNow); }},
+        {"text without NUL", [](Hive& h) { h.set_value(u"A\\B", u"n", ValueData{1, "a"}, kNow); }},
+        {"delete", [](Hive& h) { h.delete_key(u"Z", kNow); }},
+    };
+    for (const auto& r : rewrites) {
+        Hive copy(kFile);
+        r.change(copy);
+        EXPECT_TRUE(copy.changed()) << r.what;
+        EXPECT_FALSE(copy.addition()) << r.what;
+    }
+}
+
+TEST(RegistryHive, AnAdditionCutAnywhereReadsAsTheOldValueOrTheNew) {
+    Hive hive(kFile);
+    hive.set_value(u"A\\B", u"Mixed", sz(u"new \"quoted\" \\ value"), kNow);
+    hive.set_value(u"A\\B\\Child", u"t", sz(u"x"), kNow);
+    const std::string addition(*hive.addition());
+    for (std::size_t cut = 0; cut <= addition.size(); ++cut) {
+        const Hive torn(kFile + addition.substr(0, cut));
+        const auto mixed = torn.value(u"A\\B", u"Mixed");
+        ASSERT_TRUE(mixed) << cut;
+        EXPECT_TRUE(mixed->bytes == sz(u"m").bytes || mixed->bytes == sz(u"new \"quoted\" \\ value").bytes) << cut;
+        EXPECT_EQ(torn.value(u"A\\B", u"x")->bytes, std::string("\1\2\3")) << cut;
+        EXPECT_EQ(torn.value(u"A\\B\\Child", u"v")->bytes, std::string("\1\0\0\0", 4)) << cut;
+        EXPECT_EQ(torn.serialize(), kFile + addition.substr(0, cut));
+    }
 }
 
 TEST(RegistryHive, DeleteRefusesKeysWithSubKeysAndMissingKeysAndKeepsTheParent) {

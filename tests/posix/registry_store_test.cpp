@@ -166,28 +166,54 @@ TEST_F(RegistryStoreTest, TwoProcessesWritingDifferentKeysLoseNothing) {
     }
 }
 
-// Fails the nth call of rename from now on.
-int renames_left = 0;
-int failing_rename(const char* from, const char* to) {
-    if (--renames_left == 0) {
+TEST_F(RegistryStoreTest, AValueIsAddedAtTheEndWithinOnePageAndAnotherProcessesAdditionIsSeen) {
+    // Files ending at different distances from a 4 KiB boundary of the file.
+    for (const std::size_t size : {std::size_t{300}, std::size_t{4096 - 20}, std::size_t{4096}, std::size_t{8190}}) {
+        std::string text = kUserHeader + "\n[Software\\\\Pad] 1\n\"p\"=\"";
+        text += std::string(size - text.size() - 2, 'p') + "\"\n";
+        ASSERT_EQ(text.size(), size);
+        WriteText(UserReg(), text);
+        EXPECT_TRUE(WriteRegString("Software\\Pad", "v", HKEY_CURRENT_USER, "value"));
+        const std::string after = ReadText(UserReg());
+        ASSERT_EQ(after.substr(0, size), text) << size;
+        // Blank lines up to the boundary when the addition would cross it; the addition itself.
+        const std::size_t key = after.find("\n[Software\\\\Pad] ", size);
+        ASSERT_NE(key, std::string::npos) << size;
+        EXPECT_EQ(after.find_first_not_of('\n', size), key + 1) << size;
+        EXPECT_EQ((key + 1) / 4096, (after.size() - 1) / 4096) << size;
+        EXPECT_EQ(after.substr(after.size() - 12), "\"v\"=\"value\"\n");
+        EXPECT_STREQ(ReadRegString("Software\\Pad", "v", HKEY_CURRENT_USER, ""), "value");
+        // Another process adds a later section of the same key, as this layer would.
+        std::ofstream(UserReg(), std::ios::binary | std::ios::app) << "\n[Software\\\\Pad] 2\n\"v\"=\"theirs\"\n";
+        EXPECT_STREQ(ReadRegString("Software\\Pad", "v", HKEY_CURRENT_USER, ""), "theirs");
+    }
+}
+
+// Fails the nth call of fdatasync from now on.
+int syncs_left = 0;
+int failing_fdatasync(int fd) {
+    if (--syncs_left == 0) {
         errno = EIO;
         return -1;
     }
-    return vandrel::posix::default_syscalls().rename(from, to);
+    return vandrel::posix::default_syscalls().fdatasync(fd);
 }
 
 TEST_F(RegistryStoreTest, AValueThatFailsToSaveUsesUpItsNumberAndLeavesTheFileWhole) {
     BrowserPathList first = {"x"};
     SaveBrowserPathList(first);
-    // Each save renames once: the delete, the key's creation, Path0, then Path1 fails.
-    renames_left = 4;
-    syscalls().rename = &failing_rename;
+    // The delete rewrites the file; the key's creation and each value are added at its end
+    // and synced: the key, Path0, then the sync of Path1 fails.
+    syncs_left = 3;
+    syscalls().fdatasync = &failing_fdatasync;
     BrowserPathList list = {"a", "b", "c"};
     SaveBrowserPathList(list);
     syscalls() = vandrel::posix::default_syscalls();
     EXPECT_EQ(boxes, 1);
     EXPECT_TRUE(vandrel::test::GetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Path2"));
     EXPECT_FALSE(vandrel::test::GetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Path1"));
+    // What the failed value had written was taken back out of the file.
+    EXPECT_EQ(ReadText(UserReg()).find("\"Path1\""), std::string::npos);
     StoredPathReader reader;
     KString text;
     ASSERT_TRUE(reader.Next(text));

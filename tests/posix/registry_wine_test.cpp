@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,17 +131,20 @@ TEST_P(RegistryWineTest, WineReadsBackWhatTheLayerWrote) {
         DWORD type;
         std::string bytes;
     } values[] = {
+        // Values not written as quoted strings rewrite the file; the texts after them are
+        // added at its end, each in a section of its own, one of them set twice.
+        {"zero", REG_SZ, ""},
+        {"dword", REG_DWORD, std::string("\x78\x56\x34\x12", 4)},
+        {"binary", REG_BINARY, std::string(90, '\x5a')},
+        {"qword", REG_QWORD, std::string(8, '\1')},
+        {"plain", REG_SZ, std::string("first, then replaced\0", 21)},
         {"plain", REG_SZ, std::string("C:\\dir\\\"quoted\"\\x\0", 19)},
         {"ansi", REG_SZ, std::string("\xe9\x81\xa0" "a\x80\0", 6)},
         {"controls", REG_SZ, std::string("\t\n\r\x01" "2\x7f\0", 7)},
         {"inner nul", REG_SZ, std::string("ab\0cd\0", 6)},
         {"empty", REG_SZ, std::string("\0", 1)},
-        {"zero", REG_SZ, ""},
         {"expand", REG_EXPAND_SZ, std::string("%SystemRoot%\\x\0", 15)},
         {"multi", REG_MULTI_SZ, std::string("one\0two\0\0", 9)},
-        {"dword", REG_DWORD, std::string("\x78\x56\x34\x12", 4)},
-        {"binary", REG_BINARY, std::string(90, '\x5a')},
-        {"qword", REG_QWORD, std::string(8, '\1')},
         {nullptr, REG_SZ, std::string("default\0", 8)},
     };
     for (const auto& v : values) {
@@ -157,13 +161,20 @@ TEST_P(RegistryWineTest, WineReadsBackWhatTheLayerWrote) {
     ASSERT_TRUE(Wine(prefix, arch, "wine cmd /c exit 0"));
     ASSERT_TRUE(Wine(prefix, arch, "wineserver -w"));
     const auto theirs = Sections(ReadText(prefix / "user.reg"));
+    // Every section of the key, merged as Wine merges them: a later line of a name wins.
     const auto find = [](const std::vector<Section>& sections) {
+        std::map<std::u16string, std::string> lines;
         for (const Section& s : sections) {
-            if (s.path == u"Software\\Vandrel Round Trip") return s.value_lines;
+            if (s.path != u"Software\\Vandrel Round Trip") continue;
+            for (const std::string& line : s.value_lines) lines[reg::fold_name(reg::parse_value_line(line)->name)] = line;
         }
-        return std::vector<std::string>{};
+        return lines;
     };
-    EXPECT_EQ(find(ours).size(), std::size(values));
+    std::size_t sections = 0;
+    for (const Section& s : ours) sections += s.path == u"Software\\Vandrel Round Trip";
+    EXPECT_GT(sections, 8u);
+    EXPECT_EQ(find(ours).size(), std::size(values) - 1);
+    EXPECT_EQ(find(ours).at(u"plain"), "\"plain\"=\"C:\\\\dir\\\\\\\"quoted\\\"\\\\x\\0\"");
     EXPECT_EQ(find(theirs), find(ours));
 }
 
