@@ -8,9 +8,9 @@
 
 namespace {
 
-using vandrel::test::CountRegValues;
+using vandrel::test::CountKey;
 using vandrel::test::Sandbox;
-using vandrel::test::SetRegString;
+using vandrel::test::SetString;
 using vandrel::test::StoredPaths;
 using vandrel::test::WriteMicrosoft;
 using vandrel::test::WriteNetscape;
@@ -22,7 +22,7 @@ constexpr const char kNavigator[] = "Software\\Netscape\\Netscape Navigator\\";
 void Store(const BrowserPathList& paths) {
     for (int n = 0; n < static_cast<int>(paths.size()); ++n) {
         auto it = std::next(paths.begin(), n);
-        ASSERT_TRUE(SetRegString(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, ("Path" + std::to_string(n)).c_str(), *it));
+        ASSERT_EQ(SetString(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, ("Path" + std::to_string(n)).c_str(), *it), ERROR_SUCCESS);
     }
 }
 
@@ -34,7 +34,7 @@ BrowserPathList Get(BrowserPathList list = {}) {
 TEST(GetBrowserPathListTest, NothingAnywhereGivesAnEmptyListAndNoStore) {
     Sandbox sandbox;
     EXPECT_TRUE(Get().empty());
-    EXPECT_FALSE(CountRegValues(HKEY_CURRENT_USER, BROWSER_PATHS_KEY).has_value());
+    EXPECT_FALSE(CountKey(HKEY_CURRENT_USER, BROWSER_PATHS_KEY).has_value());
 }
 
 // Probe 1 and probe 2 find A, probe 5 finds B; the store holds B, A and C, where C
@@ -44,10 +44,10 @@ TEST(GetBrowserPathListTest, WorkedExampleOverThreeCalls) {
     const std::string a = WriteNetscape(sandbox, "Netscape/Program/Netscape.exe", 4, 79);
     const std::string b = WriteMicrosoft(sandbox, "Web Explorer/msweb.exe", 6, 0);
     const std::string c = WriteNetscape(sandbox, "Other Netscape/netscp6.exe", 6, 2);
-    ASSERT_TRUE(SetRegString(HKEY_CLASSES_ROOT, kMarkupCommand, nullptr, "\"" + a + "\" -url \"%1\""));
-    ASSERT_TRUE(SetRegString(HKEY_LOCAL_MACHINE, std::string(kNavigator) + "4.79\\Main", "Install Directory",
-                             sandbox.WinPath("Netscape")));
-    ASSERT_TRUE(SetRegString(HKEY_CLASSES_ROOT, kHtmlCommand, nullptr, "\"" + b + "\" -nohome"));
+    ASSERT_EQ(SetString(HKEY_CLASSES_ROOT, kMarkupCommand, nullptr, "\"" + a + "\" -url \"%1\""), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(HKEY_LOCAL_MACHINE, std::string(kNavigator) + "4.79\\Main", "Install Directory",
+                             sandbox.WinPath("Netscape")), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(HKEY_CLASSES_ROOT, kHtmlCommand, nullptr, "\"" + b + "\" -nohome"), ERROR_SUCCESS);
     Store({b, a, c});
 
     EXPECT_EQ(Get(), (BrowserPathList{a, b, c}));
@@ -61,7 +61,7 @@ TEST(GetBrowserPathListTest, CallerEntriesStayAheadAndAreStored) {
     Sandbox sandbox;
     const std::string browser = WriteMicrosoft(sandbox, "Web/msweb.exe", 5, 50);
     const std::string not_a_browser = sandbox.WriteFile("notes.txt", "text");
-    ASSERT_TRUE(SetRegString(HKEY_CLASSES_ROOT, kHtmlCommand, nullptr, browser));
+    ASSERT_EQ(SetString(HKEY_CLASSES_ROOT, kHtmlCommand, nullptr, browser), ERROR_SUCCESS);
     EXPECT_EQ(Get({not_a_browser}), (BrowserPathList{not_a_browser, browser}));
     EXPECT_EQ(StoredPaths(), (std::vector<std::string>{not_a_browser, browser}));
 }
@@ -74,17 +74,17 @@ TEST(GetBrowserPathListTest, StoredPathsThatNoLongerQualifyAreDropped) {
     Store({gone, kept, viewer});
     EXPECT_EQ(Get(), BrowserPathList{kept});
     EXPECT_EQ(StoredPaths(), std::vector<std::string>{kept});
-    EXPECT_EQ(CountRegValues(HKEY_CURRENT_USER, BROWSER_PATHS_KEY), 1u);
+    EXPECT_EQ(CountKey(HKEY_CURRENT_USER, BROWSER_PATHS_KEY).value().values, 1u);
 }
 
 TEST(GetBrowserPathListTest, ValuesBehindAGapAreNotReadAndAreGoneAfterwards) {
     Sandbox sandbox;
     const std::string first = WriteNetscape(sandbox, "One/netscp6.exe", 6, 2);
     const std::string behind = WriteNetscape(sandbox, "Three/netscp6.exe", 6, 2);
-    ASSERT_TRUE(SetRegString(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Path0", first));
-    ASSERT_TRUE(SetRegString(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Path2", behind));
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Path0", first), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Path2", behind), ERROR_SUCCESS);
     EXPECT_EQ(Get(), BrowserPathList{first});
-    EXPECT_EQ(CountRegValues(HKEY_CURRENT_USER, BROWSER_PATHS_KEY), 1u);
+    EXPECT_EQ(CountKey(HKEY_CURRENT_USER, BROWSER_PATHS_KEY).value().values, 1u);
 }
 
 TEST(GetBrowserPathListTest, StoredCommandLineIsOfferedLikeAnyPath) {
@@ -93,8 +93,8 @@ TEST(GetBrowserPathListTest, StoredCommandLineIsOfferedLikeAnyPath) {
     Sandbox sandbox;
     const std::string browser = WriteMicrosoft(sandbox, "Web Explorer/MsWeb.exe", 7, 0);
     const std::string other = WriteNetscape(sandbox, "Netscape/Netscp.exe", 7, 0);
-    ASSERT_TRUE(SetRegString(HKEY_CLASSES_ROOT, kHtmlCommand, nullptr, browser));
-    ASSERT_TRUE(SetRegString(HKEY_CLASSES_ROOT, kMarkupCommand, nullptr, other));
+    ASSERT_EQ(SetString(HKEY_CLASSES_ROOT, kHtmlCommand, nullptr, browser), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(HKEY_CLASSES_ROOT, kMarkupCommand, nullptr, other), ERROR_SUCCESS);
     std::string upper = browser;
     for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
     Store({"\"" + upper + "\" -nohome"});

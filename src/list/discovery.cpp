@@ -25,20 +25,19 @@ void offer_open_command(BrowserPathList& list, const char* key_path) {
 // index order, until the first enumeration call that does not succeed.
 template <typename Visit>
 void walk_sub_keys(const char* key_path, Visit visit) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path, 0, KEY_ENUMERATE_SUB_KEYS, &opened) != ERROR_SUCCESS) {
+    RegKey key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key_path, 0, KEY_ENUMERATE_SUB_KEYS, key.Receive()) != ERROR_SUCCESS) {
         return;
     }
-    const RegKey key(opened);
     char name[kNameBufferLength];
     FILETIME last_write{};
     for (DWORD index = 0;; ++index) {
         DWORD length = kNameBufferLength;
-        if (RegEnumKeyExA(key.get(), index, name, &length, nullptr, nullptr, nullptr, &last_write) !=
+        if (RegEnumKeyExA(key.Get(), index, name, &length, nullptr, nullptr, nullptr, &last_write) !=
             ERROR_SUCCESS) {
             return;
         }
-        visit(key.get(), name);
+        visit(key.Get(), name);
     }
 }
 

@@ -1,68 +1,62 @@
-// Registry values for fixtures and checks.
+// Registry value fixtures, through the Win32 calls on both builds.
 #include "support/registry_values.h"
+
+#include <vector>
 
 #include "list/browser_list.h"
 
 namespace vandrel::test {
 
-bool SetRegValue(HKEY root, const std::string& key, const char* name, DWORD type, const std::string& data) {
-    HKEY opened = nullptr;
-    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &opened,
-                        nullptr) != ERROR_SUCCESS) {
-        return false;
-    }
-    const LONG result = RegSetValueExA(opened, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
-                                       static_cast<DWORD>(data.size()));
-    RegCloseKey(opened);
-    return result == ERROR_SUCCESS;
+LONG SetValue(HKEY root, const std::string& path, const char* name, DWORD type, const std::string& bytes) {
+    HKEY key = nullptr;
+    LONG status = RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS) return status;
+    status = RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                            static_cast<DWORD>(bytes.size()));
+    RegCloseKey(key);
+    return status;
 }
 
-bool SetRegString(HKEY root, const std::string& key, const char* name, const std::string& text) {
-    return SetRegValue(root, key, name, REG_SZ, text + '\0');
+LONG SetString(HKEY root, const std::string& path, const char* name, const std::string& text) {
+    return SetValue(root, path, name, REG_SZ, text + '\0');
 }
 
-std::optional<RegValue> GetRegValue(HKEY root, const std::string& key, const char* name) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    RegValue value;
+std::optional<StoredValue> GetValue(HKEY root, const std::string& path, const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    StoredValue value;
     DWORD size = 0;
-    LONG result = RegQueryValueExA(opened, name, nullptr, &value.type, nullptr, &size);
-    if (result == ERROR_SUCCESS) {
-        value.data.resize(size);
-        result = RegQueryValueExA(opened, name, nullptr, &value.type,
-                                  reinterpret_cast<BYTE*>(value.data.empty() ? nullptr : &value.data[0]), &size);
-        value.data.resize(size);
+    LONG status = RegQueryValueExA(key, name, nullptr, &value.type, nullptr, &size);
+    if (status == ERROR_SUCCESS) {
+        std::vector<BYTE> buffer(size + 1);
+        status = RegQueryValueExA(key, name, nullptr, &value.type, buffer.data(), &size);
+        value.bytes.assign(reinterpret_cast<const char*>(buffer.data()), size);
     }
-    RegCloseKey(opened);
-    if (result != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return std::nullopt;
     return value;
 }
 
-std::optional<DWORD> CountRegValues(HKEY root, const std::string& key) {
-    HKEY opened = nullptr;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &opened) != ERROR_SUCCESS) {
-        return std::nullopt;
-    }
-    DWORD values = 0;
-    const LONG result = RegQueryInfoKeyA(opened, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
-                                         nullptr, nullptr, nullptr, nullptr);
-    RegCloseKey(opened);
-    return result == ERROR_SUCCESS ? std::optional<DWORD>(values) : std::nullopt;
+std::optional<KeyCounts> CountKey(HKEY root, const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    KeyCounts counts;
+    const LONG status = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &counts.sub_keys, nullptr, nullptr,
+                                         &counts.values, nullptr, nullptr, nullptr, nullptr);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    return counts;
 }
 
 std::vector<std::string> StoredPaths() {
     std::vector<std::string> paths;
     for (int n = 0;; ++n) {
         const std::string name = "Path" + std::to_string(n);
-        const auto value = GetRegValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, name.c_str());
+        const auto value = GetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, name.c_str());
         if (!value) {
             return paths;
         }
-        std::string text = value->data;
+        std::string text = value->bytes;
         if (!text.empty() && text.back() == '\0') {
             text.pop_back();
         }

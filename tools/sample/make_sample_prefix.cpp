@@ -26,7 +26,7 @@ struct SampleExe {
 constexpr SampleExe kExecutables[] = {
     {"C:\\Program Files\\Netscape\\Netscape\\Netscp.exe", kNetscape, 7, 1},
     {"C:\\Program Files\\Netscape\\Communicator\\Program\\netscape.exe", kNetscape, 4, 79},
-    {"C:\\Program Files\\Netscape\\Netscape 6\\netscp6.exe", kNetscape, 6, 2},
+    {"C:\\Program Files\\Netscape\\Netscape 6\\Netscp.exe", kNetscape, 6, 2},
     {"C:\\Program Files\\Navigator\\Program\\netscape.exe", kNetscape, 3, 4},
     {"C:\\Program Files\\Web Browser\\msie6.exe", kMicrosoft, 6, 0},
     {"C:\\Program Files\\Viewer\\viewer.exe", "Example Tools Ltd.", 2, 1},

@@ -1,100 +1,138 @@
-// POSIX stand-in: resolution of Windows paths to files of the prefix (drive links, case-insensitive names).
+// POSIX stand-in: resolution of Windows paths to files of the prefix (drive links, names in any case, 8.3 names).
 #include "platform/posix/path_resolve.h"
 
-#include <cctype>
 #include <climits>
-#include <cstring>
-#include <vector>
 
 #include "platform/posix/codepage.h"
+#include "platform/posix/folder_listing.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/syscalls.h"
 
 namespace vandrel::posix {
 namespace {
 
-bool exists(const std::string& path) {
-    struct stat info {};
-    return syscalls().stat(path.c_str(), &info) == 0;
-}
+// The longest path the wide functions of Windows take.
+constexpr std::size_t kMaxWidePath = 32767;
 
-std::string drive_root(char letter) {
-    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
+bool is_separator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
+
+bool is_ascii_letter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }
+
+std::string drive_root(char16_t letter) {
+    const char lower = static_cast<char>(letter | 0x20);
     const std::string prefix = current_prefix();
     const std::string link = prefix + "/dosdevices/" + lower + ":";
-    if (exists(link)) {
-        return link;
-    }
+    struct stat info {};
+    if (syscalls().lstat(link.c_str(), &info) == 0) return link;
     return lower == 'c' ? prefix + "/drive_c" : std::string();
 }
 
-bool equal_ignoring_case(const std::string& a, const std::string& b) {
-    const auto wa = utf8_to_utf16(a);
-    const auto wb = utf8_to_utf16(b);
-    if (!wa || !wb || wa->size() != wb->size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < wa->size(); ++i) {
-        char16_t x = (*wa)[i];
-        char16_t y = (*wb)[i];
-        if (x < 0x80) x = static_cast<char16_t>(std::tolower(x));
-        if (y < 0x80) y = static_cast<char16_t>(std::tolower(y));
-        if (x != y) return false;
-    }
-    return true;
+// Windows drops trailing dots and spaces of a name; "." and ".." stay.
+std::u16string_view without_trailing_dots_and_spaces(std::u16string_view name) {
+    if (name == u"." || name == u"..") return name;
+    while (!name.empty() && (name.back() == u' ' || name.back() == u'.')) name.remove_suffix(1);
+    return name;
 }
 
-std::optional<std::string> find_in_folder(const std::string& folder, const std::string& name) {
-    if (exists(folder + "/" + name)) {
-        return folder + "/" + name;
-    }
-    DIR* dir = syscalls().opendir(folder.c_str());
-    if (dir == nullptr) {
-        return std::nullopt;
-    }
-    std::optional<std::string> found;
-    while (struct dirent* entry = syscalls().readdir(dir)) {
-        if (equal_ignoring_case(entry->d_name, name)) {
-            found = folder + "/" + entry->d_name;
-            break;
-        }
-    }
-    syscalls().closedir(dir);
-    return found;
+std::optional<ResolvedPath> resolve_host_path(std::u16string_view path) {
+    ResolvedPath resolved;
+    resolved.host = utf16_to_utf8(path);
+    resolved.host_path = true;
+    resolved.trailing_separator = is_separator(path.back());
+    struct stat info {};
+    if (syscalls().stat(resolved.host.c_str(), &info) != 0) return std::nullopt;
+    resolved.is_folder = S_ISDIR(info.st_mode);
+    return resolved;
 }
 
 } // namespace
 
-std::optional<std::string> resolve_existing(std::string_view ansi_path) {
-    std::string path;
-    std::string_view rest;
-    if (!ansi_path.empty() && ansi_path[0] == '/') {
-        path = ansi_to_utf8(ansi_path);
-        return exists(path) ? std::optional<std::string>(path) : std::nullopt;
+std::string ResolvedPath::long_path() const {
+    if (host_path) return utf16_to_ansi(*utf8_to_utf16(host));
+    std::string path(1, static_cast<char>(drive & ~0x20));
+    path += ":\\";
+    for (std::size_t i = 0; i < long_names.size(); ++i) {
+        if (i > 0) path += '\\';
+        path += long_names[i];
     }
-    if (ansi_path.size() < 2 || ansi_path[1] != ':' || !std::isalpha(static_cast<unsigned char>(ansi_path[0]))) {
-        return std::nullopt;
+    return path;
+}
+
+std::string ResolvedPath::short_path() const {
+    if (host_path) return utf16_to_ansi(*utf8_to_utf16(host));
+    std::string path(1, drive);
+    path += ":\\";
+    for (std::size_t i = 0; i < short_names.size(); ++i) {
+        if (i > 0) path += '\\';
+        path += short_names[i];
     }
-    path = drive_root(ansi_path[0]);
-    if (path.empty()) {
-        return std::nullopt;
-    }
-    rest = ansi_path.substr(2);
-    std::size_t start = 0;
-    while (start <= rest.size()) {
-        std::size_t end = rest.find_first_of("\\/", start);
-        if (end == std::string_view::npos) end = rest.size();
-        const std::string component = ansi_to_utf8(rest.substr(start, end - start));
-        if (!component.empty() && component != ".") {
-            auto next = find_in_folder(path, component);
-            if (!next) {
-                return std::nullopt;
+    if (is_folder && trailing_separator && !short_names.empty()) path += '\\';
+    return path;
+}
+
+std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
+    if (path.empty() || path.size() > kMaxWidePath) return std::nullopt;
+    if (path[0] == u'/') return resolve_host_path(path);
+    if (path.size() < 2 || path[1] != u':' || !is_ascii_letter(path[0])) return std::nullopt;
+    std::u16string_view rest = path.substr(2);
+    if (!rest.empty() && !is_separator(rest[0])) return std::nullopt;  // "C:name" is relative to a current folder
+
+    ResolvedPath resolved;
+    resolved.drive = static_cast<char>(path[0]);
+    resolved.trailing_separator = !rest.empty() && is_separator(rest.back());
+    const std::string root = drive_root(path[0]);
+    if (root.empty()) return std::nullopt;
+    // Every level's host path is a prefix of the next: one string and the
+    // length of each level, so that ".." goes back by name as on Windows.
+    std::string host = root;
+    std::vector<std::size_t> levels{host.size()};
+    while (!rest.empty()) {
+        while (!rest.empty() && is_separator(rest.front())) rest.remove_prefix(1);
+        std::size_t end = 0;
+        while (end < rest.size() && !is_separator(rest[end])) ++end;
+        const std::u16string_view raw = rest.substr(0, end);
+        rest.remove_prefix(end);
+        if (raw.empty()) break;
+        const std::u16string_view name = without_trailing_dots_and_spaces(raw);
+        if (name.empty()) return std::nullopt;
+        if (name == u".") continue;
+        if (name == u"..") {
+            if (levels.size() > 1) {
+                levels.pop_back();
+                host.resize(levels.back());
+                resolved.long_names.pop_back();
+                resolved.short_names.pop_back();
             }
-            path = *next;
+            continue;
         }
-        start = end + 1;
+        const auto listing = folder_listing(host);
+        if (!listing) return std::nullopt;
+        const FolderEntry* entry = listing->find(name);
+        if (entry == nullptr || host.size() + 1 + entry->disk.size() >= PATH_MAX) return std::nullopt;
+        host += '/';
+        host += entry->disk;
+        levels.push_back(host.size());
+        resolved.long_names.push_back(utf16_to_ansi(entry->wide));
+        resolved.short_names.push_back(entry->short_name);
     }
-    return exists(path) ? std::optional<std::string>(path) : std::nullopt;
+
+    struct stat info {};
+    if (syscalls().stat(host.c_str(), &info) != 0) return std::nullopt;
+    resolved.is_folder = S_ISDIR(info.st_mode);
+    if (resolved.trailing_separator && !resolved.is_folder) return std::nullopt;
+    resolved.host = std::move(host);
+    return resolved;
+}
+
+std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path) {
+    if (ansi_path.size() > kMaxWidePath) return std::nullopt;
+    return resolve_path(ansi_to_utf16(ansi_path));
+}
+
+std::optional<std::string> resolve_existing(std::string_view ansi_path) {
+    auto resolved = resolve_ansi_path(ansi_path);
+    if (!resolved) return std::nullopt;
+    return std::move(resolved->host);
 }
 
 } // namespace vandrel::posix

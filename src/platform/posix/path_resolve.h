@@ -5,12 +5,37 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vandrel::posix {
 
-// The file or folder on disk (a UTF-8 POSIX path) that an ANSI Windows path
-// names, when it exists. Drive letters go through the prefix's dosdevices
-// links; each component matches exactly first, then without regard to case.
+// An existing file or folder that a Windows path names, with the spellings of
+// each of its names.
+struct ResolvedPath {
+    std::string host;                   // the file on disk, a UTF-8 POSIX path
+    bool is_folder = false;
+    bool host_path = false;             // given as "/...": no drive, no names below
+    char drive = 0;                     // the drive letter as given
+    bool trailing_separator = false;    // the path ended in '\' or '/'
+    std::vector<std::string> long_names;   // ANSI, as on disk, '?' where the code page has no character
+    std::vector<std::string> short_names;  // 8.3, ASCII
+
+    // "X:\long\names" with the drive letter in upper case.
+    std::string long_path() const;
+    // The drive as given, then the 8.3 names; a folder keeps a trailing separator.
+    std::string short_path() const;
+};
+
+// Drive letters go through the prefix's dosdevices links (drive_c for a
+// missing c: link). Each component matches its name on disk exactly first,
+// then without regard to case, then by its 8.3 name; "." and ".." are taken
+// by name, trailing dots and spaces of a component are dropped, symbolic
+// links are followed (the system bounds loops). Nothing when the path names
+// no existing file or folder, is relative, or exceeds 32767 units.
+std::optional<ResolvedPath> resolve_path(std::u16string_view path);
+std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path);
+
+// The file or folder on disk (a UTF-8 POSIX path) that an ANSI Windows path names.
 std::optional<std::string> resolve_existing(std::string_view ansi_path);
 
 } // namespace vandrel::posix

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 namespace vandrel::posix {
 
@@ -30,6 +31,9 @@ struct SyscallTable {
     DIR* (*opendir)(const char* path);
     struct dirent* (*readdir)(DIR* dir);
     int (*closedir)(DIR* dir);
+    int (*clock_gettime)(clockid_t clock, struct timespec* time);
+    pid_t (*getpid)();
+    uid_t (*getuid)();
 };
 
 // The table in use: the layer calls through it; tests may replace entries.

@@ -1,0 +1,52 @@
+// POSIX stand-in: the text of Wine's registry files (escapes, value lines, key lines, name order).
+#ifndef VANDREL_POSIX_REGISTRY_TEXT_H
+#define VANDREL_POSIX_REGISTRY_TEXT_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vandrel::posix::reg {
+
+// A value as the registry keeps it: its type and its bytes (strings as UTF-16LE).
+struct ValueData {
+    std::uint32_t type = 0;
+    std::string bytes;
+};
+
+// A value line (and its continuation lines) taken apart.
+struct ParsedValue {
+    std::u16string name; // empty for the default value "@"
+    ValueData data;
+};
+
+// Lower-case folding used for matching and ordering names; the key separator
+// '\' folds to 0 so that whole paths compare as their components do.
+char16_t fold_char(char16_t c);
+std::u16string fold_path(std::u16string_view path);
+std::u16string fold_name(std::u16string_view name);
+
+// Decodes an escaped UTF-8 text up to the unescaped terminator (or the end).
+// Gives the text and sets end to the index past the terminator; nullopt for
+// invalid UTF-8 or a missing terminator when one is required.
+std::optional<std::u16string> unescape(std::string_view text, char terminator, std::size_t& end);
+
+// Wine's escaped spelling of a text between the given delimiter characters.
+std::string escape(std::u16string_view text, std::string_view delimiters);
+
+// "[Software\\Key]" name of a key line: the path between the brackets.
+std::optional<std::u16string> parse_key_name(std::string_view key_line);
+std::string format_key_line(std::u16string_view path, std::int64_t unix_time);
+// "#time=" line for a Unix time in nanoseconds.
+std::string format_time_line(std::int64_t unix_nanoseconds);
+
+// One value line, continuation lines joined (without their "\\\n  ") and
+// without the line end. nullopt when it is not a value line Wine would read.
+std::optional<ParsedValue> parse_value_line(std::string_view line);
+// A value line as Wine writes it, with its newline.
+std::string format_value_line(std::u16string_view name, const ValueData& data);
+
+} // namespace vandrel::posix::reg
+
+#endif
