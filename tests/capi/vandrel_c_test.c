@@ -33,7 +33,7 @@ static int failures = 0;
 static const char kIe6[] = PROGRAM_FILES "Web Browser\\msie6.exe";
 static const char kNs7[] = PROGRAM_FILES "Netscape\\Netscape\\Netscp.exe";
 static const char kNs4[] = PROGRAM_FILES "Netscape\\Communicator\\Program\\netscape.exe";
-static const char kNs6[] = PROGRAM_FILES "Netscape\\Netscape 6\\netscp6.exe";
+static const char kNs6[] = PROGRAM_FILES "Netscape\\Netscape 6\\Netscp.exe";
 static const char kNs3[] = PROGRAM_FILES "Navigator\\Program\\netscape.exe";
 static const char kViewer[] = PROGRAM_FILES "Viewer\\viewer.exe";
 
@@ -237,7 +237,7 @@ static void test_sample(void) {
     for (i = 0; i < found; ++i) CHECK(holds(list, kFound[i]));
 
     /* A command line naming a known browser moves it to the front; a non-browser stays out. */
-    CHECK_STATUS(VANDREL_OK, vandrel_update_list(list, "\"C:\\Program Files\\Netscape\\Netscape 6\\netscp6.exe\" -url x"));
+    CHECK_STATUS(VANDREL_OK, vandrel_update_list(list, "\"C:\\Program Files\\Netscape\\Netscape 6\\Netscp.exe\" -url x"));
     CHECK(strcmp(entry(list, 0), kNs6) == 0);
     CHECK_STATUS(VANDREL_OK, vandrel_update_list(list, kViewer));
     CHECK(size_of(list) == found && !holds(list, kViewer));

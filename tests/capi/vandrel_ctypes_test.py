@@ -16,7 +16,7 @@ PROGRAM = "C:\\Program Files\\"
 IE6 = PROGRAM + "Web Browser\\msie6.exe"
 NS7 = PROGRAM + "Netscape\\Netscape\\Netscp.exe"
 NS4 = PROGRAM + "Netscape\\Communicator\\Program\\netscape.exe"
-NS6 = PROGRAM + "Netscape\\Netscape 6\\netscp6.exe"
+NS6 = PROGRAM + "Netscape\\Netscape 6\\Netscp.exe"
 NS3 = PROGRAM + "Navigator\\Program\\netscape.exe"
 VIEWER = PROGRAM + "Viewer\\viewer.exe"
 
