@@ -44,7 +44,7 @@
  * @def VANDREL_C_NOEXCEPT
  * @brief Tells C++ callers that a function of the C interface never throws.
  */
-#if defined(__cplusplus)
+#if defined(__cplusplus) && __cplusplus >= 201103L
 #  define VANDREL_C_NOEXCEPT noexcept
 #else
 #  define VANDREL_C_NOEXCEPT
