@@ -42,6 +42,14 @@ void* operator new(std::size_t size) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* block) noexcept { std::free(block); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 #pragma GCC diagnostic pop
 
@@ -160,19 +168,21 @@ TEST_F(VandrelCExceptionsTest, ListAndClassifyCalls) {
     EXPECT_STREQ(front, netscape_.c_str());
 }
 
-// Disabled: the POSIX registry keeps a half-changed hive in its cache when an
-// allocation throws inside a change (Hive::add_section under RegCreateKeyExA), and
-// the next change of that hive crashes in Hive::remove_from_order. Enable once a
-// change that throws leaves the cached hive as it was.
-TEST_F(VandrelCExceptionsTest, DISABLED_StoreCalls) {
+// The store calls throw inside the POSIX registry too: a change that throws must
+// leave the cached hive usable for the next one.
+TEST_F(VandrelCExceptionsTest, StoreCalls) {
     const std::vector<Operation> operations = {
         {"save", [&] { return vandrel_save_browser_path_list(list_.list); }},
         {"discover", [&] { return vandrel_get_browser_path_list(list_.list); }},
     };
     expect_statuses_at_every_failure_point(operations, list_.list);
+    // Discovery finds only the browser the list already holds.
     size_t size = 0;
     ASSERT_EQ(vandrel_list_size(list_.list, &size), VANDREL_OK);
-    EXPECT_GE(size, 2u);
+    EXPECT_EQ(size, 1u);
+    const char* front = nullptr;
+    ASSERT_EQ(vandrel_list_at(list_.list, 0, &front, nullptr), VANDREL_OK);
+    EXPECT_STREQ(front, microsoft_.c_str());
 }
 
 } // namespace

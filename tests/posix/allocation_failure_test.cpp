@@ -29,7 +29,19 @@ void* operator new(std::size_t size) {
     }
     throw std::bad_alloc();
 }
+// The blocks come from malloc above, so free is their match (GCC cannot see that).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* block) noexcept { std::free(block); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {

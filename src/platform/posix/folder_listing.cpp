@@ -12,6 +12,7 @@
 #include "platform/posix/codepage.h"
 #include "platform/posix/file_stamp.h"
 #include "platform/posix/short_name.h"
+#include "platform/posix/dir_handle.h"
 #include "platform/posix/syscalls.h"
 
 namespace vandrel::posix {
@@ -102,13 +103,9 @@ ListingCache& cache() {
     return listings;
 }
 
-struct DirCloser {
-    void operator()(DIR* dir) const { syscalls().closedir(dir); }
-};
-
 // The names in a folder, or false when it cannot be read to its end.
 bool read_names(const std::string& host_folder, std::vector<std::string>& names) {
-    std::unique_ptr<DIR, DirCloser> dir(syscalls().opendir(host_folder.c_str()));
+    DirHandle dir(syscalls().opendir(host_folder.c_str()));
     if (!dir) return false;
     errno = 0;
     while (struct dirent* entry = syscalls().readdir(dir.get())) {
