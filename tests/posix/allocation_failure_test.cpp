@@ -41,8 +41,8 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     }
 }
 void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
 void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
 
 namespace {
 
