@@ -271,6 +271,33 @@ TEST(GetBrowserVersionTest, FileNameRuleForFilesWithoutUsableResource) {
     EXPECT_EQ(folder.minor, 0u);
 }
 
+// A version resource in several languages: the loader takes the user's language
+// (en-US here) wherever it stands among them, else the first.
+TEST(GetBrowserVersionTest, VersionResourceInTheUsersLanguageIsRead) {
+    using vandrel::test::BuildVersionResource;
+    Sandbox box;
+    const struct {
+        const char* relative;
+        std::uint16_t language;  // the language that holds the Microsoft resource
+        std::vector<std::uint16_t> others;  // languages that hold the Netscape one
+        BROWSER expected;
+    } cases[] = {
+        {"english-last.exe", 0x0409, {0x0001, 0x0407}, BROWSER_MS_6},
+        {"english-first.exe", 0x0409, {0x0407, 0x040c}, BROWSER_MS_6},
+        {"no-english.exe", 0x0401, {0x0407}, BROWSER_MS_6},  // the first entry, 0x0401
+        {"german-first.exe", 0x0410, {0x0407}, BROWSER_NS_4_5},
+    };
+    for (const auto& c : cases) {
+        PeOptions options;
+        options.resource = BuildVersionResource(company_info(kMicrosoft, 6, 0));
+        options.resource_language = c.language;
+        for (std::uint16_t other : c.others) {
+            options.other_languages.emplace_back(other, BuildVersionResource(company_info(kNetscape, 4, 50)));
+        }
+        EXPECT_EQ(classify(box.WriteFile(c.relative, BuildPe(options).bytes)).result, c.expected) << c.relative;
+    }
+}
+
 TEST(GetBrowserVersionTest, NullAndEmptyPathsGiveUnknown) {
     std::uint32_t minor = kSentinel;
     EXPECT_EQ(GetBrowserVersion("", &minor), BROWSER_UNKNOWN);

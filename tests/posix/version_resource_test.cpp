@@ -1,9 +1,11 @@
 // The POSIX version-information functions: PE parsing, sub-block lookup, ANSI text, damaged and hostile files.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -211,6 +213,90 @@ TEST(VersionResourceTest, ForeignBlocksGiveNoPointer) {
     EXPECT_FALSE(VerQueryValueA(zeros.data(), "\\", &found, &length));
     EXPECT_FALSE(VerQueryValueA(nullptr, "\\", &found, &length));
     EXPECT_EQ(found, nullptr);
+}
+
+VersionInfo info_of_company(const std::string& company) {
+    VersionInfo info = sample_info();
+    info.string_tables = {StringTable{Translation{0x0409, 0x04b0}, {{"CompanyName", company}}, ""}};
+    return info;
+}
+
+// The buffer the size call built is handed to the read that follows only
+// while the path names the same, unchanged file.
+TEST(VersionResourceTest, FileChangedBetweenSizeAndReadIsReadAgain) {
+    struct Change {
+        const char* name;
+        std::function<void(const Sandbox&)> apply;
+        const char* company;  // what the read then gives; null when it must refuse the old size
+    };
+    const std::string first = MakeExe(info_of_company("First Corp"));
+    const Change changes[] = {
+        {"unchanged", [](const Sandbox&) {}, "First Corp"},
+        {"replaced by a file of the same size",
+         [](const Sandbox& box) {
+             box.WriteFile("other.exe", MakeExe(info_of_company("Other Corp")));
+             std::filesystem::rename(box.HostPath("other.exe"), box.HostPath("run.exe"));
+         },
+         "Other Corp"},
+        {"written again, longer",
+         [](const Sandbox& box) { box.WriteFile("run.exe", MakeExe(info_of_company("A Much Longer Company Name Corp"))); },
+         nullptr},
+        {"written again, shorter",
+         [](const Sandbox& box) { box.WriteFile("run.exe", MakeExe(info_of_company("Co"))); }, "Co"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        Sandbox box;
+        const std::string path = box.WriteFile("run.exe", first);
+        Loaded loaded;
+        loaded.size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
+        ASSERT_GT(loaded.size, 0u);
+        change.apply(box);
+        loaded.data.assign(loaded.size, 0xcc);
+        set_last_error(0);
+        const BOOL read = GetFileVersionInfoA(path.c_str(), 0, loaded.size, loaded.data.data());
+        if (change.company == nullptr) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(last_error(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+            continue;
+        }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(loaded.query("\\StringFileInfo\\040904b0\\CompanyName"), std::string(change.company) + '\0');
+    }
+    // A read of another file than the one sized reads that file.
+    Sandbox box;
+    const std::string one = box.WriteFile("one.exe", first);
+    const std::string two = box.WriteFile("two.exe", MakeExe(info_of_company("Other Corp")));
+    const DWORD size = GetFileVersionInfoSizeA(one.c_str(), nullptr);
+    std::vector<unsigned char> data(size, 0xcc);
+    ASSERT_TRUE(GetFileVersionInfoA(two.c_str(), 0, size, data.data()));
+    LPVOID company = nullptr;
+    ASSERT_TRUE(VerQueryValueA(data.data(), "\\StringFileInfo\\040904b0\\CompanyName", &company, nullptr));
+    EXPECT_STREQ(static_cast<const char*>(company), "Other Corp");
+}
+
+// Asking the size and then the buffer of an unchanged file reads it once,
+// and its headers and resource in a few reads, not one per piece.
+TEST(VersionResourceTest, SizeThenReadOfAnUnchangedFileReadsItOnce) {
+    Sandbox box;
+    const std::string path = box.WriteFile("run.exe", MakeExe(sample_info()));
+    static std::atomic<int> opens{0}, preads{0};
+    opens = 0;
+    preads = 0;
+    const vandrel::posix::SyscallTable saved = vandrel::posix::syscalls();
+    vandrel::posix::syscalls().open = [](const char* file, int flags, mode_t mode) {
+        ++opens;
+        return vandrel::posix::default_syscalls().open(file, flags, mode);
+    };
+    vandrel::posix::syscalls().pread = [](int fd, void* buffer, size_t count, off_t offset) {
+        ++preads;
+        return vandrel::posix::default_syscalls().pread(fd, buffer, count, offset);
+    };
+    const Loaded loaded = load(path);
+    vandrel::posix::syscalls() = saved;
+    EXPECT_TRUE(loaded.query("\\StringFileInfo\\040904b0\\CompanyName"));
+    EXPECT_EQ(opens.load(), 1);
+    EXPECT_LE(preads.load(), 4);  // the headers, the resource directory, the resource
 }
 
 // Every prefix of a good file: a cut anywhere inside the headers or the resource gives nothing.

@@ -1,6 +1,8 @@
 // Test fixtures: PE executables and version resources written byte by byte.
 #include "support/pe_writer.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <stdexcept>
 
@@ -104,27 +106,45 @@ std::string table_name(const StringTable& table) {
     return name;
 }
 
-// The resource tree: one type, one name (id 1), one language, one data entry, the data.
+// The resource tree: one type, one name (id 1), its languages in ascending order, a
+// data entry for each, then the data, each piece 4-byte aligned.
 std::string resource_section(const PeOptions& options, std::uint32_t rva) {
-    const std::string& data = *options.resource;
+    std::vector<std::pair<std::uint16_t, std::string>> languages = options.other_languages;
+    languages.emplace_back(options.resource_language, *options.resource);
+    std::stable_sort(languages.begin(), languages.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string out;
-    const auto directory = [&out](std::uint32_t id, std::uint32_t target) {
+    const auto header = [&out](std::size_t count) {
         append32(out, 0);  // characteristics
         append32(out, 0);  // time stamp
         append32(out, 0);  // version
         append16(out, 0);  // named entries
-        append16(out, 1);  // id entries
-        append32(out, id);
-        append32(out, target);
+        append16(out, static_cast<std::uint16_t>(count));
     };
-    directory(options.resource_type, 0x80000000u | 24);
-    directory(1, 0x80000000u | 48);
-    directory(options.resource_language, 72);
-    append32(out, rva + 88);  // data entry: RVA of the data
-    append32(out, static_cast<std::uint32_t>(data.size()));
-    append32(out, 0);         // code page
-    append32(out, 0);
-    out += data;
+    header(1);
+    append32(out, options.resource_type);
+    append32(out, 0x80000000u | 24);
+    header(1);
+    append32(out, 1);
+    append32(out, 0x80000000u | 48);
+    header(languages.size());
+    const std::uint32_t entries_at = 48 + 16 + 8 * static_cast<std::uint32_t>(languages.size());
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        append32(out, languages[i].first);
+        append32(out, entries_at + 16 * static_cast<std::uint32_t>(i));
+    }
+    std::uint32_t data_at = entries_at + 16 * static_cast<std::uint32_t>(languages.size());
+    for (const auto& language : languages) {
+        append32(out, rva + data_at);  // data entry: RVA of the data
+        append32(out, static_cast<std::uint32_t>(language.second.size()));
+        append32(out, 0);              // code page
+        append32(out, 0);
+        data_at += static_cast<std::uint32_t>((language.second.size() + 3) & ~std::size_t{3});
+    }
+    for (const auto& language : languages) {
+        out += language.second;
+        out.resize((out.size() + 3) & ~std::size_t{3}, '\0');
+    }
     return out;
 }
 

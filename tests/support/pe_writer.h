@@ -56,6 +56,8 @@ struct PeOptions {
     std::uint16_t resource_type = 16;         // RT_VERSION; another type hides the version resource
     std::uint16_t resource_language = 0x0409;
     std::size_t file_size = 0;                // zero bytes appended up to this size (when larger)
+    // Further languages of the same version resource: (language, resource data).
+    std::vector<std::pair<std::uint16_t, std::string>> other_languages;
 };
 
 // The file image and where its parts lie, so tests can damage chosen bytes.

@@ -59,7 +59,9 @@ class Sample:
             command = ["wine", ARGS.vandrel]
         elif prefix_option:
             command += ["--prefix", self.prefix]
-        result = subprocess.run(command + list(args), env=self.env, capture_output=True)
+        # The POSIX build takes its arguments as ANSI bytes; Wine converts them from the locale itself.
+        arguments = list(args) if ARGS.wine_prefix else [a.encode("cp1252") for a in args]
+        result = subprocess.run(command + arguments, env=self.env, capture_output=True)
         out = result.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
         err = result.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
         return result.returncode, out, err
@@ -118,6 +120,18 @@ class VandrelCommandTest(unittest.TestCase):
             code, out, err = self.sample.run(*args)
             self.assertEqual(code, 2, args)
             self.assertNotEqual(err.strip(), "", args)
+
+    def test_unknown_command_is_named(self):
+        code, _, err = self.sample.run("frobnicate")
+        self.assertEqual(code, 2)
+        self.assertIn("unknown command 'frobnicate'", err)
+
+    @unittest.skipIf(len(sys.argv) > 0 and "--wine-prefix" in sys.argv, "POSIX argument bytes")
+    def test_json_paths_are_utf8(self):
+        # The command line gives the path in the ANSI code page (Windows-1252).
+        code, out, err = self.sample.run("--json", "identify", PROGRAM + "Caf\xe9\\x.exe")
+        self.assertEqual(code, 0, err)
+        self.assertEqual(json.loads(out)[0]["path"], PROGRAM + "Caf\u00e9\\x.exe")
 
     def test_help_and_version(self):
         code, out, _ = self.sample.run("--help")

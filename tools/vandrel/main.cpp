@@ -74,6 +74,21 @@ void run_save(const Options& options) {
     }
 }
 
+// The first word that is neither an option nor an option's value, when it names no command.
+const char* unknown_command(CLI::App& app, int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--prefix") {
+            ++i;
+        } else if (word.empty() || word[0] != '-') {
+            return app.get_subcommands([&word](CLI::App* sub) { return sub->get_name() == word; }).empty()
+                       ? argv[i]
+                       : nullptr;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +115,11 @@ int main(int argc, char** argv) {
     save->add_option("path", options.paths, "Path to store")->required();
     CLI::App* clear = app.add_subcommand("clear", "Store the empty list");
 
+    if (const char* unknown = unknown_command(app, argc, argv)) {
+        std::cerr << "vandrel: unknown command '" << unknown << "' (commands: list, identify, offer, save, clear)\n"
+                  << "Run with --help for more information.\n";
+        return kUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ansi_text.h"
 #include "browser_names.h"
 
 namespace vandrel::tool {
@@ -34,10 +35,9 @@ void PrintClassified(std::ostream& out, const std::vector<Classified>& items) {
 }
 
 void PrintJson(std::ostream& out, const std::vector<Classified>& items) {
-    nlohmann::json array = nlohmann::json::array();
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const Classified& item : items) {
-        // Paths are ANSI bytes; the JSON text must be valid UTF-8.
-        nlohmann::json entry = {{"path", item.path},
+        nlohmann::ordered_json entry = {{"path", AnsiToUtf8(item.path)},
                                 {"browser", BrowserName(item.browser)},
                                 {"number", static_cast<int>(item.browser)}};
         if (item.has_minor) {
@@ -45,7 +45,7 @@ void PrintJson(std::ostream& out, const std::vector<Classified>& items) {
         }
         array.push_back(entry);
     }
-    out << array.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    out << array.dump(2) << '\n';
 }
 
 } // namespace vandrel::tool

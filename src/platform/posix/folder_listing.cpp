@@ -2,13 +2,17 @@
 #include "platform/posix/folder_listing.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <unordered_set>
 
 #include "platform/posix/case_fold.h"
 #include "platform/posix/codepage.h"
+#include "platform/posix/file_stamp.h"
 #include "platform/posix/short_name.h"
+#include "platform/posix/dir_handle.h"
 #include "platform/posix/syscalls.h"
 
 namespace vandrel::posix {
@@ -28,46 +32,80 @@ bool is_lower_ascii(std::u16string_view name) {
     return std::none_of(name.begin(), name.end(), [](char16_t unit) { return unit < 0x80 && unit >= u'A' && unit <= u'Z'; });
 }
 
-struct Stamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    struct timespec modified {};
-    struct timespec changed {};
-
-    bool operator==(const Stamp& other) const {
-        return device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
-               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
-Stamp stamp_of(const struct stat& info) {
-    return Stamp{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-}
-
-struct Cached {
-    Stamp stamp;
-    std::shared_ptr<const FolderListing> listing;
-};
-
 // A folder path reached through a symbolic link loop has a new spelling at
-// every depth; the bound keeps such walks from growing the cache for ever.
-constexpr std::size_t kMaxCachedFolders = 1024;
+// every depth; the bounds keep such walks from growing the cache for ever.
+// The least recently used listings go first, so a walk over more folders
+// than fit costs reads only for the folders past the bound.
+
+// The listings, most recently used first, with an index by host path.
+class ListingCache {
+public:
+    std::shared_ptr<const FolderListing> find(const std::string& folder, const FileStamp& stamp) {
+        auto found = index_.find(folder);
+        if (found == index_.end()) return nullptr;
+        if (found->second->stamp != stamp) return nullptr;
+        order_.splice(order_.begin(), order_, found->second);
+        return found->second->listing;
+    }
+
+    void put(const std::string& folder, const FileStamp& stamp, std::shared_ptr<const FolderListing> listing) {
+        if (auto found = index_.find(folder); found != index_.end()) erase(found);
+        const std::size_t cost = folder.size() + listing->bytes();
+        order_.push_front(Cached{folder, stamp, std::move(listing), cost});
+        index_.emplace(order_.front().folder, order_.begin());
+        bytes_ += cost;
+        trim();
+    }
+
+    void set_bounds(FolderCacheBounds bounds) {
+        bounds_ = bounds;
+        trim();
+    }
+
+    void clear() {
+        index_.clear();
+        order_.clear();
+        bytes_ = 0;
+    }
+
+private:
+    struct Cached {
+        std::string folder;
+        FileStamp stamp;
+        std::shared_ptr<const FolderListing> listing;
+        std::size_t cost;
+    };
+    using Order = std::list<Cached>;
+
+    void trim() {
+        while (order_.size() > 1 && (order_.size() > bounds_.folders || bytes_ > bounds_.bytes)) {
+            erase(index_.find(order_.back().folder));
+        }
+    }
+
+    void erase(std::unordered_map<std::string_view, Order::iterator>::iterator at) {
+        const Order::iterator cached = at->second;
+        bytes_ -= cached->cost;
+        index_.erase(at);
+        order_.erase(cached);
+    }
+
+    Order order_;
+    // Keyed by views of the folder strings held in order_.
+    std::unordered_map<std::string_view, Order::iterator> index_;
+    std::size_t bytes_ = 0;
+    FolderCacheBounds bounds_;
+};
 
 std::mutex cache_mutex;
-std::unordered_map<std::string, Cached>& cache() {
-    static std::unordered_map<std::string, Cached> folders;
-    return folders;
+ListingCache& cache() {
+    static ListingCache listings;
+    return listings;
 }
-
-struct DirCloser {
-    void operator()(DIR* dir) const { syscalls().closedir(dir); }
-};
 
 // The names in a folder, or false when it cannot be read to its end.
 bool read_names(const std::string& host_folder, std::vector<std::string>& names) {
-    std::unique_ptr<DIR, DirCloser> dir(syscalls().opendir(host_folder.c_str()));
+    DirHandle dir(syscalls().opendir(host_folder.c_str()));
     if (!dir) return false;
     errno = 0;
     while (struct dirent* entry = syscalls().readdir(dir.get())) {
@@ -118,6 +156,11 @@ FolderListing::FolderListing(std::vector<std::string> names) {
         }
         by_short_.emplace(fold_upper(ansi_to_utf16(entry.short_name)), i);
     }
+    // Each name is held on disk, wide, folded and short, with the nodes of three indexes.
+    bytes_ = sizeof(*this);
+    for (const FolderEntry& entry : entries_) {
+        bytes_ += sizeof(FolderEntry) + 3 * entry.disk.size() + 5 * entry.wide.size() + 3 * entry.short_name.size() + 160;
+    }
 }
 
 const FolderEntry* FolderListing::find(std::u16string_view component) const {
@@ -134,14 +177,12 @@ const FolderEntry* FolderListing::find(std::u16string_view component) const {
     return nullptr;
 }
 
-std::shared_ptr<const FolderListing> folder_listing(const std::string& host_folder) {
-    struct stat info {};
-    if (syscalls().stat(host_folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
-    const Stamp stamp = stamp_of(info);
+std::shared_ptr<const FolderListing> folder_listing(const std::string& host_folder, const struct stat& info) {
+    if (!S_ISDIR(info.st_mode)) return nullptr;
+    const FileStamp stamp = FileStamp::of(info);
     {
         std::lock_guard<std::mutex> lock(cache_mutex);
-        auto found = cache().find(host_folder);
-        if (found != cache().end() && found->second.stamp == stamp) return found->second.listing;
+        if (auto cached = cache().find(host_folder, stamp)) return cached;
     }
     // Read outside the lock; the stamp was taken before the read, so a change
     // made while reading shows as a new stamp at the next call.
@@ -149,14 +190,18 @@ std::shared_ptr<const FolderListing> folder_listing(const std::string& host_fold
     if (!read_names(host_folder, names)) return nullptr;
     auto listing = std::make_shared<const FolderListing>(std::move(names));
     std::lock_guard<std::mutex> lock(cache_mutex);
-    if (cache().size() >= kMaxCachedFolders) cache().clear();
-    cache()[host_folder] = Cached{stamp, listing};
+    cache().put(host_folder, stamp, listing);
     return listing;
 }
 
 void clear_folder_listings() {
     std::lock_guard<std::mutex> lock(cache_mutex);
     cache().clear();
+}
+
+void set_folder_cache_bounds(FolderCacheBounds bounds) {
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    cache().set_bounds(bounds);
 }
 
 } // namespace vandrel::posix

@@ -18,13 +18,18 @@ bool is_separator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
 
 bool is_ascii_letter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }
 
-std::string drive_root(char16_t letter) {
+// The folder a drive letter stands for, with its stat: the prefix's
+// dosdevices link, or drive_c for a missing c: link. A dangling link is no
+// drive. The stat of the link's target is the only call when the link is there.
+bool drive_root(char16_t letter, std::string& root, struct stat& info) {
     const char lower = static_cast<char>(letter | 0x20);
     const std::string prefix = current_prefix();
-    const std::string link = prefix + "/dosdevices/" + lower + ":";
-    struct stat info {};
-    if (syscalls().lstat(link.c_str(), &info) == 0) return link;
-    return lower == 'c' ? prefix + "/drive_c" : std::string();
+    root = prefix + "/dosdevices/" + lower + ":";
+    if (syscalls().stat(root.c_str(), &info) == 0) return true;
+    struct stat link {};
+    if (lower != 'c' || syscalls().lstat(root.c_str(), &link) == 0) return false;
+    root = prefix + "/drive_c";
+    return syscalls().stat(root.c_str(), &info) == 0;
 }
 
 // Windows drops trailing dots and spaces of a name; "." and ".." stay.
@@ -42,6 +47,7 @@ std::optional<ResolvedPath> resolve_host_path(std::u16string_view path) {
     struct stat info {};
     if (syscalls().stat(resolved.host.c_str(), &info) != 0) return std::nullopt;
     resolved.is_folder = S_ISDIR(info.st_mode);
+    resolved.stamp = FileStamp::of(info);
     return resolved;
 }
 
@@ -80,11 +86,14 @@ std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
     ResolvedPath resolved;
     resolved.drive = static_cast<char>(path[0]);
     resolved.trailing_separator = !rest.empty() && is_separator(rest.back());
-    const std::string root = drive_root(path[0]);
-    if (root.empty()) return std::nullopt;
     // Every level's host path is a prefix of the next: one string and the
     // length of each level, so that ".." goes back by name as on Windows.
-    std::string host = root;
+    // Each level is stat-ed once: that stat checks its cached listing and,
+    // at the last level, tells what the path names.
+    std::string host;
+    struct stat info {};
+    if (!drive_root(path[0], host, info)) return std::nullopt;
+    bool have_info = true;  // info is the stat of host
     std::vector<std::size_t> levels{host.size()};
     while (!rest.empty()) {
         while (!rest.empty() && is_separator(rest.front())) rest.remove_prefix(1);
@@ -102,10 +111,12 @@ std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
                 host.resize(levels.back());
                 resolved.long_names.pop_back();
                 resolved.short_names.pop_back();
+                have_info = false;
             }
             continue;
         }
-        const auto listing = folder_listing(host);
+        if (!have_info && syscalls().stat(host.c_str(), &info) != 0) return std::nullopt;
+        const auto listing = folder_listing(host, info);
         if (!listing) return std::nullopt;
         const FolderEntry* entry = listing->find(name);
         if (entry == nullptr || host.size() + 1 + entry->disk.size() >= PATH_MAX) return std::nullopt;
@@ -114,11 +125,13 @@ std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
         levels.push_back(host.size());
         resolved.long_names.push_back(utf16_to_ansi(entry->wide));
         resolved.short_names.push_back(entry->short_name);
+        if (syscalls().stat(host.c_str(), &info) != 0) return std::nullopt;
+        have_info = true;
     }
 
-    struct stat info {};
-    if (syscalls().stat(host.c_str(), &info) != 0) return std::nullopt;
+    if (!have_info && syscalls().stat(host.c_str(), &info) != 0) return std::nullopt;
     resolved.is_folder = S_ISDIR(info.st_mode);
+    resolved.stamp = FileStamp::of(info);
     if (resolved.trailing_separator && !resolved.is_folder) return std::nullopt;
     resolved.host = std::move(host);
     return resolved;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix/file_stamp.h"
+
 namespace vandrel::posix {
 
 // An existing file or folder that a Windows path names, with the spellings of
@@ -14,6 +16,7 @@ namespace vandrel::posix {
 struct ResolvedPath {
     std::string host;                   // the file on disk, a UTF-8 POSIX path
     bool is_folder = false;
+    FileStamp stamp;                    // of the file or folder, from the stat that found it
     bool host_path = false;             // given as "/...": no drive, no names below
     char drive = 0;                     // the drive letter as given
     bool trailing_separator = false;    // the path ended in '\' or '/'

@@ -207,7 +207,9 @@ LONG WINAPI RegSetValueExA(HKEY handle, LPCSTR value_name, DWORD, DWORD type, co
     if (const LONG status = usable(handle, KEY_SET_VALUE, key); status != ERROR_SUCCESS) return status;
     reg::ValueData value;
     value.type = type;
-    const std::string raw(reinterpret_cast<const char*>(data), data != nullptr ? data_length : 0);
+    std::string raw(reinterpret_cast<const char*>(data), data != nullptr ? data_length : 0);
+    // Text that lacks its NUL gets one, as Wine stores it; zero bytes stay zero bytes.
+    if (is_string_type(type) && !raw.empty() && raw.back() != '\0') raw += '\0';
     if (is_string_type(type)) {
         for (char16_t unit : vandrel::posix::ansi_to_utf16(raw)) {
             value.bytes += static_cast<char>(unit & 0xFF);

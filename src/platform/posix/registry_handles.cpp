@@ -48,4 +48,9 @@ bool remove_handle(HKEY key) {
     return table.erase(number_of(key)) == 1;
 }
 
+std::size_t open_handle_count() {
+    std::lock_guard<std::mutex> guard(table_mutex);
+    return table.size();
+}
+
 } // namespace vandrel::posix::reg

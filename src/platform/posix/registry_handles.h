@@ -26,6 +26,8 @@ std::optional<OpenKey> find_handle(HKEY key);
 // Keeps what an enumeration learnt.
 void update_handle(HKEY key, const OpenKey& updated);
 bool remove_handle(HKEY key);
+// How many handles are open now (tests check that every way out closes its keys).
+std::size_t open_handle_count();
 
 } // namespace vandrel::posix::reg
 

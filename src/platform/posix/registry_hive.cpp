@@ -3,14 +3,14 @@
 
 #include <algorithm>
 
+#include "platform/posix/registry_key_name.h"
+
 namespace vandrel::posix::reg {
 namespace {
 
 constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
-
-bool starts_with(const std::u16string& text, const std::u16string& prefix) {
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin());
-}
+// Blank lines past this many before a key line are padding left by an addition.
+constexpr std::size_t kLongLead = 16;
 
 bool is_blank_line(std::string_view line) { return line.empty() || line == "\r"; }
 
@@ -19,37 +19,79 @@ std::string_view without_line_end(std::string_view text) {
     return text;
 }
 
+// Wine's form of a value: a quoted string. A cut copy of such a line never reads as a
+// value (Wine and this layer both need its closing quote), so it alone may be appended.
+bool written_quoted(const ValueData& data) {
+    const std::string& b = data.bytes;
+    return (data.type == 1 || data.type == 2 || data.type == 7) && b.size() >= 2 && b.size() % 2 == 0 &&
+           b[b.size() - 1] == '\0' && b[b.size() - 2] == '\0';
+}
+
+// How a folded name stands to a folded prefix: 0 it does not start with it, 1 it is it,
+// 2 it starts with it and goes on.
+int prefix_match(std::string_view escaped, std::u16string_view prefix) {
+    FoldedName name(escaped);
+    for (char16_t unit : prefix) {
+        if (name.next() != unit) return 0;
+    }
+    return name.next() < 0 ? 1 : 2;
+}
+
+std::u16string with_separator(std::u16string_view folded) {
+    std::u16string prefix(folded);
+    if (!prefix.empty()) prefix += u'\0';
+    return prefix;
+}
+
 } // namespace
 
 Hive Hive::empty(std::string_view root_comment, bool win64) {
     Hive hive;
     hive.registry_file_ = true;
     hive.win64_ = win64;
-    hive.new_header_ = std::string(kHeader) + "\n;; All keys relative to " + std::string(root_comment) + "\n\n#arch=" +
-                       (win64 ? "win64" : "win32") + "\n";
+    hive.bytes_ = std::string(kHeader) + "\n;; All keys relative to " + std::string(root_comment) + "\n\n#arch=" +
+                  (win64 ? "win64" : "win32") + "\n";
+    hive.header_end_ = hive.bytes_.size();
+    hive.saved_size_ = hive.bytes_.size();
     return hive;
 }
 
 Hive::Hive(std::string bytes) : bytes_(std::move(bytes)) {
     const std::string_view data(bytes_);
+    saved_size_ = data.size();
+    header_end_ = data.size();
     const bool header_ok = data.substr(0, kHeader.size()) == kHeader &&
                            (data.size() == kHeader.size() || data[kHeader.size()] == '\n' ||
                             data[kHeader.size()] == '\r');
-    if (!header_ok) {
-        header_end_ = data.size();
-        return;
-    }
+    if (!header_ok) return;
     registry_file_ = true;
+    index_from(0);
+    win64_ = data.substr(0, header_end_).find("#arch=win64") != std::string_view::npos;
+}
 
-    std::vector<std::size_t> key_lines;
-    for (std::size_t pos = data.find("\n["); pos != std::string_view::npos; pos = data.find("\n[", pos + 2)) {
-        key_lines.push_back(pos + 1);
-    }
-    // Each section owns the blank lines just before its key line.
-    std::vector<std::size_t> begins(key_lines.size());
-    for (std::size_t i = 0; i < key_lines.size(); ++i) {
-        std::size_t start = key_lines[i];
-        const std::size_t floor = i > 0 ? key_lines[i - 1] + 1 : 0;
+std::string_view Hive::name_of(const Section& section) const {
+    return std::string_view(bytes_).substr(section.key_line + 1, section.name_end - section.key_line - 1);
+}
+
+std::u16string Hive::path_of(const Section& section) const {
+    std::size_t end = 0;
+    return unescape(name_of(section), '\0', end).value_or(std::u16string());
+}
+
+int Hive::compare(std::size_t a, std::size_t b) const {
+    return compare_names(name_of(sections_[a]), name_of(sections_[b]));
+}
+
+void Hive::index_from(std::size_t offset) {
+    const std::string_view data(bytes_);
+    const std::size_t first_new = sections_.size();
+    std::size_t floor = offset;
+    for (std::size_t pos = data.find("\n[", offset == 0 ? 0 : offset - 1); pos != std::string_view::npos;
+         pos = data.find("\n[", pos + 2)) {
+        Section section;
+        section.key_line = pos + 1;
+        // Each section owns the blank lines just before its key line.
+        std::size_t start = section.key_line;
         while (start > floor) {
             const std::size_t previous_end = start - 1; // the '\n' ending the previous line
             const std::size_t nl = previous_end == 0 ? std::string_view::npos : data.rfind('\n', previous_end - 1);
@@ -59,43 +101,66 @@ Hive::Hive(std::string bytes) : bytes_(std::move(bytes)) {
             }
             start = previous_start;
         }
-        begins[i] = start;
-    }
-    header_end_ = key_lines.empty() ? data.size() : begins[0];
-    win64_ = data.substr(0, header_end_).find("#arch=win64") != std::string_view::npos;
-
-    sections_.resize(key_lines.size());
-    for (std::size_t i = 0; i < key_lines.size(); ++i) {
-        Section& section = sections_[i];
-        section.begin = begins[i];
-        section.key_line = key_lines[i];
-        section.end = i + 1 < key_lines.size() ? begins[i + 1] : data.size();
-        const std::size_t eol = data.find('\n', section.key_line);
-        const std::string_view line =
-            data.substr(section.key_line, (eol == std::string_view::npos ? section.end : eol) - section.key_line);
-        if (auto path = parse_key_name(line)) {
-            section.path = std::move(*path);
-            section.folded = fold_path(section.path);
+        section.begin = start;
+        const std::size_t eol = std::min(data.find('\n', section.key_line), data.size());
+        const std::size_t name_end = key_name_end(data.substr(section.key_line, eol - section.key_line));
+        if (name_end != std::string_view::npos) {
             section.named = true;
+            section.name_end = section.key_line + name_end;
+        }
+        sections_.push_back(section);
+        floor = section.key_line + 1;
+    }
+    const std::size_t count = sections_.size();
+    for (std::size_t i = first_new; i < count; ++i) sections_[i].end = i + 1 < count ? sections_[i + 1].begin : data.size();
+    const std::size_t next_begin = count > first_new ? sections_[first_new].begin : data.size();
+    if (first_new > 0) {
+        sections_[first_new - 1].end = next_begin;
+    } else {
+        header_end_ = next_begin;
+    }
+
+    // Wine writes its keys sorted: the sorted run is taken as it stands, one comparison
+    // of neighbours a key; what follows it is sorted on its own and merged in.
+    std::vector<std::size_t> tail;
+    for (std::size_t i = first_new; i < count; ++i) {
+        const Section& section = sections_[i];
+        if (run_end_ == i) {
+            if (!section.named) {
+                run_end_ = i + 1;
+                continue;
+            }
+            const int c = sorted_.empty() ? 1 : compare(i, sorted_.back());
+            if (c >= 0) {
+                if (c == 0) repeated_bytes_ += section.end - section.begin;
+                sorted_.push_back(i);
+                run_end_ = i + 1;
+                continue;
+            }
+        }
+        if (section.named) {
+            tail.push_back(i);
+            repeated_bytes_ += section.end - section.begin;
         }
     }
-    order_.resize(sections_.size());
-    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
-    for (std::size_t i = 0; i < sections_.size(); ++i) {
-        if (sections_[i].named) sorted_.push_back(i);
-    }
     const auto less = [this](std::size_t a, std::size_t b) {
-        const int c = sections_[a].folded.compare(sections_[b].folded);
+        const int c = compare(a, b);
         return c < 0 || (c == 0 && a < b);
     };
-    file_sorted_ = sorted_.size() == sections_.size() && std::is_sorted(sorted_.begin(), sorted_.end(), less);
-    if (!file_sorted_) std::sort(sorted_.begin(), sorted_.end(), less);
+    if (tail.size() < 32) {
+        for (std::size_t i : tail) sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), i, less), i);
+    } else {
+        std::sort(tail.begin(), tail.end(), less);
+        const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
+        sorted_.insert(sorted_.end(), tail.begin(), tail.end());
+        std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end(), less);
+    }
 }
 
-const Hive::Body& Hive::body_of(const Section& section) const {
-    if (section.body) return *section.body;
+const Hive::Body& Hive::body_of(std::size_t index) const {
+    if (const auto it = bodies_.find(index); it != bodies_.end()) return it->second;
+    const Section& section = sections_[index];
     Body body;
-    body.lead = bytes_.substr(section.begin, section.key_line - section.begin);
     const std::string_view data(bytes_);
     std::size_t pos = data.find('\n', section.key_line);
     pos = pos == std::string_view::npos || pos >= section.end ? section.end : pos + 1;
@@ -121,32 +186,33 @@ const Hive::Body& Hive::body_of(const Section& section) const {
         body.lines.push_back(std::move(line));
         pos = stop;
     }
-    section.body = std::move(body);
-    return *section.body;
+    return bodies_.emplace(index, std::move(body)).first->second;
 }
 
-Hive::Body& Hive::body_of(Section& section) {
-    return const_cast<Body&>(static_cast<const Hive*>(this)->body_of(static_cast<const Section&>(section)));
+Hive::Body& Hive::body_of(std::size_t index) {
+    return const_cast<Body&>(static_cast<const Hive*>(this)->body_of(index));
 }
 
-std::pair<std::size_t, std::size_t> Hive::range_of(const std::u16string& folded) const {
-    const auto first = std::lower_bound(sorted_.begin(), sorted_.end(), folded,
-                                        [this](std::size_t i, const std::u16string& key) {
-                                            return sections_[i].folded < key;
-                                        });
-    auto last = first;
-    while (last != sorted_.end() && sections_[*last].folded == folded) ++last;
-    return {static_cast<std::size_t>(first - sorted_.begin()), static_cast<std::size_t>(last - sorted_.begin())};
+std::size_t Hive::lower_bound(std::u16string_view folded) const {
+    return static_cast<std::size_t>(
+        std::lower_bound(sorted_.begin(), sorted_.end(), folded,
+                         [this](std::size_t i, std::u16string_view key) {
+                             return compare_name(name_of(sections_[i]), key) < 0;
+                         }) -
+        sorted_.begin());
 }
 
-bool Hive::has_descendants(const std::u16string& folded) const {
-    const std::u16string prefix = folded.empty() ? folded : folded + u'\0';
-    const auto it = std::lower_bound(sorted_.begin(), sorted_.end(), prefix,
-                                     [this](std::size_t i, const std::u16string& key) {
-                                         return sections_[i].folded < key;
-                                     });
-    return it != sorted_.end() && starts_with(sections_[*it].folded, prefix) &&
-           sections_[*it].folded.size() > prefix.size();
+std::pair<std::size_t, std::size_t> Hive::range_of(std::u16string_view folded) const {
+    const std::size_t first = lower_bound(folded);
+    std::size_t last = first;
+    while (last < sorted_.size() && compare_name(name_of(sections_[sorted_[last]]), folded) == 0) ++last;
+    return {first, last};
+}
+
+bool Hive::has_descendants(std::u16string_view folded) const {
+    const std::u16string prefix = with_separator(folded);
+    const std::size_t at = lower_bound(prefix);
+    return at < sorted_.size() && prefix_match(name_of(sections_[sorted_[at]]), prefix) == 2;
 }
 
 bool Hive::key_exists(std::u16string_view path) const {
@@ -158,21 +224,34 @@ bool Hive::key_exists(std::u16string_view path) const {
 
 std::vector<std::u16string> Hive::sub_keys(std::u16string_view path) const {
     std::vector<std::u16string> names;
-    const std::u16string folded = fold_path(path);
-    const std::u16string prefix = folded.empty() ? folded : folded + u'\0';
-    auto it = std::lower_bound(sorted_.begin(), sorted_.end(), prefix,
-                               [this](std::size_t i, const std::u16string& key) { return sections_[i].folded < key; });
-    std::u16string last_folded;
-    for (; it != sorted_.end(); ++it) {
-        const Section& section = sections_[*it];
-        if (!starts_with(section.folded, prefix)) break;
-        if (section.folded.size() == prefix.size()) continue; // an empty component
-        std::size_t stop = section.folded.find(u'\0', prefix.size());
-        if (stop == std::u16string::npos) stop = section.folded.size();
-        const std::u16string child = section.folded.substr(prefix.size(), stop - prefix.size());
-        if (!names.empty() && child == last_folded) continue;
-        last_folded = child;
-        names.push_back(section.path.substr(prefix.size(), stop - prefix.size()));
+    const std::u16string prefix = with_separator(fold_path(path));
+    std::u16string last_folded, folded;
+    for (std::size_t at = lower_bound(prefix); at < sorted_.size(); ++at) {
+        const std::string_view escaped = name_of(sections_[sorted_[at]]);
+        FoldedName name(escaped);
+        bool match = true;
+        for (char16_t unit : prefix) {
+            if (name.next() != unit) {
+                match = false;
+                break;
+            }
+        }
+        if (!match) break;
+        // Only the child's part of the name is decoded, and spelt out only once a child.
+        const std::size_t start = name.position();
+        folded.clear();
+        int unit = 0;
+        std::size_t stop = start;
+        for (;;) {
+            stop = name.position();
+            if ((unit = name.next()) <= 0) break;
+            folded += static_cast<char16_t>(unit);
+        }
+        if (folded.empty()) continue; // an empty component
+        if (!names.empty() && folded == last_folded) continue;
+        last_folded = folded;
+        std::size_t end = 0;
+        names.push_back(unescape(escaped.substr(start, stop - start), '\0', end).value_or(std::u16string()));
     }
     return names;
 }
@@ -182,7 +261,7 @@ std::optional<ValueData> Hive::value(std::u16string_view path, std::u16string_vi
     const auto range = range_of(fold_path(path));
     std::optional<ValueData> found;
     for (std::size_t r = range.first; r < range.second; ++r) {
-        for (const Line& line : body_of(sections_[sorted_[r]]).lines) {
+        for (const Line& line : body_of(sorted_[r]).lines) {
             if (line.value && line.folded_name == folded_name) found = line.value->data;
         }
     }
@@ -197,7 +276,7 @@ KeySummary Hive::summary(std::u16string_view path) const {
     const auto range = range_of(fold_path(path));
     std::vector<std::pair<std::u16string, std::size_t>> values; // folded name, data size
     for (std::size_t r = range.first; r < range.second; ++r) {
-        for (const Line& line : body_of(sections_[sorted_[r]]).lines) {
+        for (const Line& line : body_of(sorted_[r]).lines) {
             const std::string_view content = without_line_end(line.text);
             if (line.is_time) {
                 std::int64_t time = 0;
@@ -231,55 +310,36 @@ std::u16string Hive::spelled(std::u16string_view path) const {
     std::u16string result(path);
     const std::u16string folded = fold_path(path);
     // The longest existing front part gives its spelling.
-    for (std::size_t length = folded.size(); length > 0;) {
-        if (length == folded.size() || folded[length] == u'\0') {
-            const std::u16string prefix = folded.substr(0, length);
-            const auto it = std::lower_bound(
-                sorted_.begin(), sorted_.end(), prefix,
-                [this](std::size_t i, const std::u16string& key) { return sections_[i].folded < key; });
-            if (it != sorted_.end() && starts_with(sections_[*it].folded, prefix) &&
-                (sections_[*it].folded.size() == length || sections_[*it].folded[length] == u'\0')) {
-                std::copy(sections_[*it].path.begin(), sections_[*it].path.begin() + static_cast<long>(length),
-                          result.begin());
-                return result;
-            }
+    for (std::size_t length = folded.size(); length > 0; --length) {
+        if (length != folded.size() && folded[length] != u'\0') continue;
+        const std::u16string_view prefix = std::u16string_view(folded).substr(0, length);
+        const std::size_t at = lower_bound(prefix);
+        if (at == sorted_.size()) continue;
+        const Section& section = sections_[sorted_[at]];
+        FoldedName name(name_of(section));
+        bool match = true;
+        for (char16_t unit : prefix) match = match && name.next() == unit;
+        const int after = match ? name.next() : 1;
+        if (match && after <= 0) {
+            const std::u16string spelling = path_of(section);
+            std::copy(spelling.begin(), spelling.begin() + static_cast<std::ptrdiff_t>(length), result.begin());
+            return result;
         }
-        --length;
     }
     return result;
 }
 
-std::size_t Hive::add_section(std::u16string path, std::int64_t now_ns) {
-    Section section;
-    section.folded = fold_path(path);
-    section.path = std::move(path);
-    section.named = true;
-    section.dirty = true;
-    section.changed_ns = now_ns;
-    section.body = Body{"\n", {}};
-    const std::size_t index = sections_.size();
-    sections_.push_back(std::move(section));
-    const auto at = std::upper_bound(sorted_.begin(), sorted_.end(), index, [this](std::size_t a, std::size_t b) {
-        const int c = sections_[a].folded.compare(sections_[b].folded);
-        return c < 0 || (c == 0 && a < b);
-    });
-    const auto position = at - sorted_.begin();
-    sorted_.insert(at, index);
-    // A sorted file stays sorted: its file order is the sorted order.
-    if (file_sorted_) {
-        order_.insert(order_.begin() + position, index);
-    } else {
-        order_.push_back(index);
-    }
-    changed_ = true;
-    return index;
-}
-
-void Hive::remove_from_order(std::size_t index) {
-    sections_[index].removed = true;
-    sorted_.erase(std::find(sorted_.begin(), sorted_.end(), index));
-    order_.erase(std::find(order_.begin(), order_.end(), index));
-    changed_ = true;
+std::size_t Hive::add_section(std::u16string_view path, std::int64_t now_ns, std::string_view lines) {
+    const std::size_t offset = bytes_.size();
+    // A last line without its end (a file cut short) is ended first.
+    if (!bytes_.empty() && bytes_.back() != '\n') bytes_ += '\n';
+    bytes_ += '\n';
+    bytes_ += format_key_line(path, now_ns / 1000000000);
+    bytes_ += format_time_line(now_ns);
+    bytes_ += lines;
+    index_from(offset);
+    sections_.back().changed_ns = now_ns;
+    return sections_.size() - 1;
 }
 
 bool Hive::create_key(std::u16string_view path, std::int64_t now_ns) {
@@ -288,37 +348,64 @@ bool Hive::create_key(std::u16string_view path, std::int64_t now_ns) {
     return true;
 }
 
+namespace {
+
+// Puts a value line among a key's lines: over the line of the same name, which keeps its
+// first spelling, or where Wine sorts it.
+template <typename Line>
+void put_value(std::vector<Line>& lines, Line line) {
+    auto same = std::find_if(lines.begin(), lines.end(),
+                             [&](const Line& l) { return l.value && l.folded_name == line.folded_name; });
+    if (same != lines.end()) {
+        line.value->name = same->value->name;
+        line.text = format_value_line(line.value->name, line.value->data);
+        *same = std::move(line);
+        return;
+    }
+    auto at = std::find_if(lines.begin(), lines.end(),
+                           [&](const Line& l) { return l.value && l.folded_name > line.folded_name; });
+    if (at == lines.end()) {
+        // After the last value line, or at the end.
+        auto last_value =
+            std::find_if(lines.rbegin(), lines.rend(), [](const Line& l) { return l.value.has_value(); });
+        at = last_value == lines.rend() ? lines.end() : last_value.base();
+    }
+    lines.insert(at, std::move(line));
+}
+
+} // namespace
+
 void Hive::set_value(std::u16string_view path, std::u16string_view name, const ValueData& data,
                      std::int64_t now_ns) {
+    const std::u16string folded_name = fold_name(name);
     const auto range = range_of(fold_path(path));
-    const std::size_t index = range.first == range.second ? add_section(spelled(path), now_ns)
-                                                          : sorted_[range.second - 1];
-    Section& section = sections_[index];
-    Body& body = body_of(section);
-    Line line;
-    line.value = ParsedValue{std::u16string(name), data};
-    line.folded_name = fold_name(name);
-    line.text = format_value_line(name, data);
-    auto same = std::find_if(body.lines.rbegin(), body.lines.rend(),
-                             [&](const Line& l) { return l.value && l.folded_name == line.folded_name; });
-    if (same != body.lines.rend()) {
-        line.value->name = same->value->name; // the name keeps its first spelling
-        line.text = format_value_line(line.value->name, data);
-        *same = std::move(line);
-    } else {
-        auto at = std::find_if(body.lines.begin(), body.lines.end(),
-                               [&](const Line& l) { return l.value && l.folded_name > line.folded_name; });
-        if (at == body.lines.end()) {
-            // After the last value line, or at the end.
-            auto last_value = std::find_if(body.lines.rbegin(), body.lines.rend(),
-                                           [](const Line& l) { return l.value.has_value(); });
-            at = last_value == body.lines.rend() ? body.lines.end() : last_value.base();
+    // The name keeps the spelling it was first written with.
+    std::u16string spelling(name);
+    for (std::size_t r = range.first; r < range.second; ++r) {
+        const auto& lines = body_of(sorted_[r]).lines;
+        const auto it = std::find_if(lines.begin(), lines.end(),
+                                     [&](const Line& l) { return l.value && l.folded_name == folded_name; });
+        if (it != lines.end()) {
+            spelling = it->value->name;
+            break;
         }
-        body.lines.insert(at, std::move(line));
     }
-    section.dirty = true;
-    section.changed_ns = now_ns;
-    changed_ = true;
+    if (written_quoted(data)) {
+        // A section of its own with just this value: Wine merges a key's later sections
+        // into it, the later values winning, and so does this index.
+        add_section(spelled(path), now_ns, format_value_line(spelling, data));
+        return;
+    }
+    const std::size_t index =
+        range.first == range.second ? add_section(spelled(path), now_ns) : sorted_[range.second - 1];
+    Line line;
+    line.value = ParsedValue{spelling, data};
+    line.folded_name = folded_name;
+    line.text = format_value_line(spelling, data);
+    put_value(body_of(index).lines, std::move(line));
+    sections_[index].dirty = true;
+    sections_[index].changed_ns = now_ns;
+    rewrite_needed_ = true;
 }
 
 DeleteResult Hive::delete_key(std::u16string_view path, std::int64_t now_ns) {
@@ -327,39 +414,122 @@ DeleteResult Hive::delete_key(std::u16string_view path, std::int64_t now_ns) {
     if (has_descendants(folded)) return DeleteResult::has_sub_keys;
     const auto range = range_of(folded);
     if (range.first == range.second) return DeleteResult::missing;
-    const std::u16string spelling = sections_[sorted_[range.first]].path;
-    const std::vector<std::size_t> doomed(sorted_.begin() + static_cast<long>(range.first),
-                                          sorted_.begin() + static_cast<long>(range.second));
-    for (std::size_t index : doomed) remove_from_order(index);
+    const std::u16string spelling = path_of(sections_[sorted_[range.first]]);
+    for (std::size_t r = range.first; r < range.second; ++r) sections_[sorted_[r]].removed = true;
+    sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(range.first),
+                  sorted_.begin() + static_cast<std::ptrdiff_t>(range.second));
+    rewrite_needed_ = true;
     // The parent stays a key, as it does on Windows and in Wine.
     const std::size_t slash = spelling.rfind(u'\\');
     if (slash != std::u16string::npos && !key_exists(std::u16string_view(spelling).substr(0, slash))) {
-        add_section(spelling.substr(0, slash), now_ns);
+        add_section(std::u16string_view(spelling).substr(0, slash), now_ns);
     }
     return DeleteResult::deleted;
 }
 
-std::string Hive::render(const Section& section) const {
-    if (!section.dirty) return bytes_.substr(section.begin, section.end - section.begin);
-    const Body& body = body_of(section);
-    std::string out = body.lead;
-    out += format_key_line(section.path, section.changed_ns / 1000000000);
-    out += format_time_line(section.changed_ns);
-    for (const Line& line : body.lines) {
-        if (line.is_time) continue;
+std::optional<std::string_view> Hive::addition() const {
+    if (rewrite_needed_) return std::nullopt;
+    // Compacting once the repeated sections outweigh half of the rest keeps the file
+    // within three halves of its merged size.
+    const std::size_t rest = bytes_.size() - std::min(bytes_.size(), repeated_bytes_);
+    if (repeated_bytes_ > 65536 && repeated_bytes_ > rest / 2) return std::nullopt;
+    return std::string_view(bytes_).substr(saved_size_);
+}
+
+void Hive::render_merged(const std::vector<std::size_t>& group, std::string& out) const {
+    const Section& first = sections_[group.front()];
+    const Section& last = sections_[group.back()];
+    bool dirty = false;
+    std::int64_t changed_ns = 0;
+    for (std::size_t index : group) {
+        if (sections_[index].dirty) {
+            dirty = true;
+            changed_ns = std::max(changed_ns, sections_[index].changed_ns);
+        }
+    }
+    const std::string_view data(bytes_);
+    // The first spelling of the name, the latest time.
+    if (dirty) {
+        out += format_key_line(path_of(first), changed_ns / 1000000000);
+        out += format_time_line(changed_ns);
+    } else {
+        const std::size_t eol = std::min(data.find('\n', last.key_line), last.end);
+        out += '[';
+        out += name_of(first);
+        out += data.substr(last.name_end, eol - last.name_end);
+        out += '\n';
+    }
+    std::vector<Line> lines;
+    const Line* time = nullptr;
+    for (std::size_t index : group) {
+        for (const Line& line : body_of(index).lines) {
+            if (line.is_time) {
+                time = &line;
+            } else if (line.value) {
+                put_value(lines, line);
+            } else if (std::none_of(lines.begin(), lines.end(), [&](const Line& l) { return l.text == line.text; })) {
+                lines.push_back(line);
+            }
+        }
+    }
+    if (!dirty && time != nullptr) {
+        out += time->text;
+        if (out.back() != '\n') out += '\n';
+    }
+    for (const Line& line : lines) {
         out += line.text;
         if (out.back() != '\n') out += '\n';
     }
-    return out;
 }
 
 std::string Hive::serialize() const {
-    std::string out = new_header_.empty() ? bytes_.substr(0, header_end_) : new_header_;
+    if (!changed()) return bytes_;
+    const std::string_view data(bytes_);
+    // Sections whose key line could not be read go with the named section before them.
+    std::map<std::size_t, std::vector<std::size_t>> followers;
+    std::vector<std::size_t> leading;
+    std::size_t owner = std::string::npos;
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        if (sections_[i].named) {
+            if (!sections_[i].removed) owner = i;
+        } else if (owner == std::string::npos) {
+            leading.push_back(i);
+        } else {
+            followers[owner].push_back(i);
+        }
+    }
+    std::string out(data.substr(0, header_end_));
     out.reserve(bytes_.size() + 256);
-    for (std::size_t index : order_) {
-        const Section& section = sections_[index];
+    const auto verbatim = [&](const Section& section) {
         if (!out.empty() && out.back() != '\n') out += '\n';
-        out += render(section);
+        std::size_t begin = section.begin;
+        if (section.key_line - section.begin > kLongLead) {
+            out += '\n';
+            begin = section.key_line;
+        }
+        out += data.substr(begin, section.end - begin);
+    };
+    for (std::size_t i : leading) verbatim(sections_[i]);
+    std::vector<std::size_t> group;
+    for (std::size_t at = 0; at < sorted_.size();) {
+        group.assign(1, sorted_[at]);
+        std::size_t next = at + 1;
+        while (next < sorted_.size() && compare(sorted_[next], sorted_[at]) == 0) group.push_back(sorted_[next++]);
+        if (group.size() == 1 && !sections_[group[0]].dirty) {
+            verbatim(sections_[group[0]]);
+        } else {
+            const Section& first = sections_[group[0]];
+            if (!out.empty() && out.back() != '\n') out += '\n';
+            const std::size_t lead = first.key_line - first.begin;
+            out += lead > kLongLead ? std::string_view("\n") : data.substr(first.begin, lead);
+            render_merged(group, out);
+        }
+        for (std::size_t index : group) {
+            if (const auto it = followers.find(index); it != followers.end()) {
+                for (std::size_t f : it->second) verbatim(sections_[f]);
+            }
+        }
+        at = next;
     }
     return out;
 }

@@ -1,10 +1,12 @@
 // POSIX stand-in: one registry file in memory. Key sections are indexed when the file
-// is read; a key's lines are taken apart only when the key is used, and every section
-// the layer does not change is written back exactly as it was read.
+// is read, by byte ranges, their names decoded only where a lookup compares them; a key's
+// lines are taken apart only when the key is used, and every section the layer does not
+// change is written back exactly as it was read.
 #ifndef VANDREL_POSIX_REGISTRY_HIVE_H
 #define VANDREL_POSIX_REGISTRY_HIVE_H
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,9 +56,16 @@ public:
     void set_value(std::u16string_view path, std::u16string_view name, const ValueData& data, std::int64_t now_ns);
     DeleteResult delete_key(std::u16string_view path, std::int64_t now_ns);
 
-    // The file's new text: untouched sections byte for byte, changed ones rewritten.
+    bool changed() const { return rewrite_needed_ || bytes_.size() > saved_size_; }
+    // The text that, added at the end of the saved file, makes it hold every change since
+    // it was read; nullopt when only a rewrite can (a deletion, a value not written as a
+    // quoted string, or when the key sections repeated by additions outweigh the rest).
+    std::optional<std::string_view> addition() const;
+    // The additions are now in the file.
+    void mark_saved() { saved_size_ = bytes_.size(); }
+    // The file's new text: untouched sections byte for byte, changed ones rewritten, and
+    // the sections of a key that appears more than once merged into one, in Wine's order.
     std::string serialize() const;
-    bool changed() const { return changed_; }
 
 private:
     struct Line {
@@ -66,42 +75,46 @@ private:
         bool is_time = false;
     };
     struct Body {
-        std::string lead; // the blank lines before the key line
-        std::vector<Line> lines;
+        std::vector<Line> lines; // after the key line
     };
     struct Section {
-        std::size_t begin = 0;      // raw range in bytes_, the blank lines before the key line included
+        std::size_t begin = 0;    // raw range in bytes_, the blank lines before the key line included
         std::size_t key_line = 0;
         std::size_t end = 0;
-        std::u16string path;        // as spelled
-        std::u16string folded;
-        bool named = false;         // the key line could be read
+        std::size_t name_end = 0; // the key line's closing ']'; the escaped name starts after its '['
+        bool named = false;       // the key line could be read
         bool removed = false;
-        bool dirty = false;
+        bool dirty = false;       // its body was changed in memory
         std::int64_t changed_ns = 0;
-        mutable std::optional<Body> body;
     };
 
     Hive() = default;
-    const Body& body_of(const Section& section) const;
-    Body& body_of(Section& section);
-    std::string render(const Section& section) const;
+    std::string_view name_of(const Section& section) const;
+    std::u16string path_of(const Section& section) const;
+    int compare(std::size_t a, std::size_t b) const;
+    const Body& body_of(std::size_t index) const;
+    Body& body_of(std::size_t index);
+    // Indexes the sections that start at or after this offset of bytes_ (a key line's start).
+    void index_from(std::size_t offset);
     // Positions in sorted_ of the sections of exactly this key.
-    std::pair<std::size_t, std::size_t> range_of(const std::u16string& folded) const;
-    bool has_descendants(const std::u16string& folded) const;
-    std::size_t add_section(std::u16string path, std::int64_t now_ns);
-    void remove_from_order(std::size_t index);
+    std::pair<std::size_t, std::size_t> range_of(std::u16string_view folded) const;
+    std::size_t lower_bound(std::u16string_view folded) const;
+    bool has_descendants(std::u16string_view folded) const;
+    // Adds a key section at the end of bytes_; gives its index.
+    std::size_t add_section(std::u16string_view path, std::int64_t now_ns, std::string_view lines = {});
+    void render_merged(const std::vector<std::size_t>& group, std::string& out) const;
 
     std::string bytes_;
+    std::size_t saved_size_ = 0;  // bytes_ up to here are in the file
     std::size_t header_end_ = 0;
-    std::string new_header_;     // for a hive made by empty()
     bool registry_file_ = false;
     bool win64_ = false;
-    bool file_sorted_ = true;
-    bool changed_ = false;
-    std::vector<Section> sections_;
-    std::vector<std::size_t> order_;  // file order
-    std::vector<std::size_t> sorted_; // by folded path, then file order
+    bool rewrite_needed_ = false;
+    std::size_t repeated_bytes_ = 0; // in sections that repeat a key or stand out of order
+    std::vector<Section> sections_;   // file order
+    std::vector<std::size_t> sorted_; // named sections by folded path, then file order
+    std::size_t run_end_ = 0;         // sections_ before this are in sorted order
+    mutable std::map<std::size_t, Body> bodies_; // of the sections used so far
 };
 
 } // namespace vandrel::posix::reg

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "platform/posix/prefix.h"
@@ -80,7 +81,8 @@ bool prefix_is_win64(const std::string& prefix) {
 bool read_all(int fd, std::string& bytes, struct stat& info) {
     if (syscalls().fstat(fd, &info) != 0) return false;
     bytes.clear();
-    bytes.resize(static_cast<std::size_t>(info.st_size));
+    // One byte more than the size, so that the read that finds the end needs no larger copy.
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t done = 0;
     for (;;) {
         if (done == bytes.size()) bytes.resize(bytes.size() + 65536);
@@ -147,6 +149,47 @@ bool write_all(int fd, const std::string& text) {
         done += static_cast<std::size_t>(wrote);
     }
     return true;
+}
+
+// Adds an addition at the end of the hive file, durably. The file must still be the one
+// that was read (same inode and size): only writers holding the lock change it.
+//
+// A crash must never leave a cut addition that Wine reads wrongly: Wine takes a value line
+// cut after its name as the value set to empty data, losing the value that stood before.
+// So the addition goes in one write() that stays within one 4 KiB page of the file, blank
+// lines first filling up the page it would have crossed. Linux copies a write into the page
+// cache page by page and gives up only between pages (a SIGKILL, a full disk), and raises
+// the file's size after each page, so readers and a crash see the addition whole or not at
+// all; blank lines cut anywhere are harmless. After a power cut the file system (ext4 orders
+// data before the size) shows the old size or the new page. A failed write or sync is taken
+// back by cutting the file to its old size.
+bool append_file(const std::string& path, std::string_view addition, const struct stat& expected,
+                 struct stat& written) {
+    constexpr std::size_t kPage = 4096;
+    Fd fd(syscalls().open(path.c_str(), O_WRONLY | O_APPEND, 0));
+    struct stat info = {};
+    if (fd.get() < 0 || syscalls().fstat(fd.get(), &info) != 0) return false;
+    if (info.st_ino != expected.st_ino || info.st_dev != expected.st_dev || info.st_size != expected.st_size) {
+        errno = ESTALE;
+        return false;
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    const std::size_t used = size % kPage;
+    const std::size_t padding = used + addition.size() > kPage ? kPage - used : 0;
+    std::string text(padding, '\n');
+    text += addition;
+    ssize_t wrote = -1;
+    do {
+        wrote = syscalls().write(fd.get(), text.data(), text.size());
+    } while (wrote < 0 && errno == EINTR);
+    const bool ok = wrote == static_cast<ssize_t>(text.size()) && syscalls().fdatasync(fd.get()) == 0 &&
+                    syscalls().fstat(fd.get(), &written) == 0;
+    if (!ok && wrote != 0) {
+        const int error = errno;
+        if (syscalls().ftruncate(fd.get(), info.st_size) == 0) syscalls().fdatasync(fd.get());
+        errno = error;
+    }
+    return ok && syscalls().close(fd.release()) == 0;
 }
 
 bool sync_folder(const std::string& folder) {
@@ -220,8 +263,26 @@ LONG change_hive(HiveId id, const std::function<LONG(Hive& hive)>& change) {
         forget();
         return result != ERROR_SUCCESS ? result : ERROR_ACCESS_DENIED;
     }
-    std::string text = cached.hive.serialize();
     struct stat written = {};
+    // Values set as text go at the end of the file; the rest, and a file that has grown
+    // too many repeated sections, is rewritten whole (which merges them).
+    const auto addition = cached.state == State::present ? cached.hive.addition() : std::nullopt;
+    if (addition && addition->size() <= 4096) {
+        struct stat expected = {};
+        expected.st_dev = cached.identity.device;
+        expected.st_ino = cached.identity.inode;
+        expected.st_size = cached.identity.size;
+        if (!append_file(path, *addition, expected, written)) {
+            forget();
+            return ERROR_CANTWRITE;
+        }
+        // The hive now matches the file, but for the blank lines of any padding.
+        cached.hive.mark_saved();
+        cached.identity = identity_of(written);
+        cached.generation = next_generation++;
+        return ERROR_SUCCESS;
+    }
+    std::string text = cached.hive.serialize();
     if (!replace_file(prefix, path, text, cached.state == State::present ? cached.mode : 0644, written)) {
         forget();
         return ERROR_CANTWRITE;

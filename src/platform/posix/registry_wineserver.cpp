@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/posix/dir_handle.h"
 #include "platform/posix/syscalls.h"
 
 namespace vandrel::posix::reg {
@@ -43,11 +44,10 @@ bool wineserver_running(const std::string& prefix) {
     // Upstream Wine: /tmp/.wine-<uid>; Debian: a wine-XXXXXX folder in the temporary folder.
     roots.push_back("/tmp/.wine-" + std::to_string(syscalls().getuid()));
     const std::string tmp = temp_folder();
-    if (DIR* dir = syscalls().opendir(tmp.c_str())) {
-        while (const struct dirent* entry = syscalls().readdir(dir)) {
+    if (const DirHandle dir{syscalls().opendir(tmp.c_str())}) {
+        while (const struct dirent* entry = syscalls().readdir(dir.get())) {
             if (std::strncmp(entry->d_name, "wine-", 5) == 0) roots.push_back(tmp + "/" + entry->d_name);
         }
-        syscalls().closedir(dir);
     }
     for (const std::string& root : roots) {
         if (server_folder_active(root + "/" + name)) return true;

@@ -2,6 +2,7 @@
 #include "platform/posix/version_pe.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -32,18 +33,22 @@ public:
     PeFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
 
     // Exactly count bytes at offset, or nullopt when they are not all in the file.
+    // The headers and the resource directory are many small pieces close
+    // together: a piece is taken from the last window read when it lies in it,
+    // else a window of up to kWindow bytes from its offset is read with it.
     std::optional<std::string> read(std::uint64_t offset, std::uint64_t count) const {
         if (offset > size_ || count > size_ - offset) return std::nullopt;
-        std::string bytes(static_cast<std::size_t>(count), '\0');
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = syscalls().pread(fd_, bytes.data() + done, bytes.size() - done,
-                                                 static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return std::nullopt;
-            done += static_cast<std::size_t>(got);
+        if (offset >= window_at_ && offset - window_at_ <= window_.size() &&
+            count <= window_.size() - (offset - window_at_)) {
+            return window_.substr(static_cast<std::size_t>(offset - window_at_), static_cast<std::size_t>(count));
         }
-        return bytes;
+        if (count > kWindow) return read_exactly(offset, count);
+        const std::uint64_t span = std::min<std::uint64_t>(kWindow, size_ - offset);
+        auto window = read_exactly(offset, span);
+        if (!window) return std::nullopt;
+        window_ = std::move(*window);
+        window_at_ = offset;
+        return window_.substr(0, static_cast<std::size_t>(count));
     }
 
     // The file offset of count bytes at rva, when one section holds them all in the file.
@@ -96,9 +101,26 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t kWindow = 4096;
+
+    std::optional<std::string> read_exactly(std::uint64_t offset, std::uint64_t count) const {
+        std::string bytes(static_cast<std::size_t>(count), '\0');
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = syscalls().pread(fd_, bytes.data() + done, bytes.size() - done,
+                                                 static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return std::nullopt;
+            done += static_cast<std::size_t>(got);
+        }
+        return bytes;
+    }
+
     int fd_;
     std::uint64_t size_;
     std::vector<Section> sections_;
+    mutable std::string window_;
+    mutable std::uint64_t window_at_ = 0;
 };
 
 // One directory entry: its name or id word and the word that locates what it names.
@@ -124,16 +146,29 @@ std::optional<std::vector<Entry>> directory(const PeFile& file, std::uint32_t ba
     return entries;
 }
 
+// The language a neutral lookup takes, as the loader of a default (en-US) Wine prefix
+// does: the user's language, its primary language, neutral, then any English one,
+// else the first entry.
+const Entry& preferred_language(const std::vector<Entry>& languages) {
+    for (const std::uint32_t wanted : {0x0409u, 0x0009u, 0x0000u, 0x0400u, 0x0800u}) {
+        for (const Entry& e : languages) {
+            if (e.name == wanted) return e;
+        }
+    }
+    for (const Entry& e : languages) {
+        if ((e.name & 0x3FF) == 0x09) return e;
+    }
+    return languages.front();
+}
+
 } // namespace
 
-std::optional<std::string> read_pe_version_resource(int fd, std::size_t max_bytes) {
-    struct stat info {};
-    if (syscalls().fstat(fd, &info) != 0 || info.st_size < 0) return std::nullopt;
-    PeFile file(fd, static_cast<std::uint64_t>(info.st_size));
+std::optional<std::string> read_pe_version_resource(int fd, std::uint64_t file_size, std::size_t max_bytes) {
+    PeFile file(fd, file_size);
     const auto base = file.load_headers();
     if (!base) return std::nullopt;
 
-    // Type 16 by id, then the first name, then the first language. The three
+    // Type 16 by id, then the first name, then the preferred language. The three
     // levels are taken in turn and the last must be a data entry, so a
     // directory that points back into the tree cannot lead round in a loop.
     const auto types = directory(file, *base, 0);
@@ -149,9 +184,11 @@ std::optional<std::string> read_pe_version_resource(int fd, std::size_t max_byte
     const auto names = directory(file, *base, *names_at);
     if (!names || (names->front().target & kSubdirectory) == 0) return std::nullopt;
     const auto languages = directory(file, *base, names->front().target & ~kSubdirectory);
-    if (!languages || (languages->front().target & kSubdirectory) != 0) return std::nullopt;
+    if (!languages) return std::nullopt;
+    const Entry& language = preferred_language(*languages);
+    if ((language.target & kSubdirectory) != 0) return std::nullopt;
 
-    const std::uint64_t entry_rva = static_cast<std::uint64_t>(*base) + languages->front().target;
+    const std::uint64_t entry_rva = static_cast<std::uint64_t>(*base) + language.target;
     if (entry_rva + 16 > UINT32_MAX) return std::nullopt;
     const auto entry = file.read_rva(static_cast<std::uint32_t>(entry_rva), 16);
     if (!entry) return std::nullopt;
@@ -159,7 +196,7 @@ std::optional<std::string> read_pe_version_resource(int fd, std::size_t max_byte
     const std::uint32_t data_size = le32(*entry, 4);
     if (data_size == 0) return std::nullopt;
     const auto data_at = file.map(data_rva, data_size);
-    if (!data_at || *data_at + data_size > static_cast<std::uint64_t>(info.st_size)) return std::nullopt;
+    if (!data_at || *data_at + data_size > file_size) return std::nullopt;
     return file.read(*data_at, data_size < max_bytes ? data_size : max_bytes);
 }
 

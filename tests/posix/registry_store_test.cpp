@@ -1,0 +1,246 @@
+// The POSIX registry on disk: the prefix's files as Wine keeps them, saved so that a
+// crash, another process or a damaged file never loses what is there.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "list/browser_list.h"
+#include "platform/posix/syscalls.h"
+#include "platform/win32_api.h"
+#include "support/registry.h"
+#include "support/registry_values.h"
+#include "support/sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vandrel::posix::syscalls;
+
+int boxes = 0;
+int CountBox(HWND, LPCSTR, LPCSTR, UINT) {
+    ++boxes;
+    return IDOK;
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+const std::string kUserHeader =
+    "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win32\n";
+
+class RegistryStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        boxes = 0;
+        previous_ = vandrel::platform::SetMessageBoxFunction(&CountBox);
+    }
+    void TearDown() override {
+        vandrel::platform::SetMessageBoxFunction(previous_);
+        syscalls() = vandrel::posix::default_syscalls();
+    }
+    fs::path UserReg() const { return sandbox_.Prefix() / "user.reg"; }
+
+    vandrel::test::Sandbox sandbox_;
+    vandrel::platform::MessageBoxFunction previous_ = nullptr;
+};
+
+TEST_F(RegistryStoreTest, AMissingPrefixReadsEmptyAndTheFirstWriteCreatesItInWinesForm) {
+    const fs::path prefix = sandbox_.Prefix() / "not" / "yet";
+    setenv("VANDREL_PREFIX", prefix.c_str(), 1);
+    EXPECT_STREQ(ReadRegString("Software\\X", "v", HKEY_CURRENT_USER, "none"), "none");
+    EXPECT_FALSE(fs::exists(prefix));
+    EXPECT_TRUE(WriteRegString("Software\\X", "v", HKEY_CURRENT_USER, "C:\\a \"b\""));
+    const std::string text = ReadText(prefix / "user.reg");
+    ASSERT_EQ(text.rfind(kUserHeader + "\n[Software\\\\X] ", 0), 0u) << text;
+    EXPECT_NE(text.find("\n#time="), std::string::npos);
+    const std::string last_line = "\n\"v\"=\"C:\\\\a \\\"b\\\"\"\n";
+    EXPECT_EQ(text.substr(text.size() - last_line.size()), last_line);
+    setenv("VANDREL_PREFIX", sandbox_.Prefix().c_str(), 1);
+}
+
+TEST_F(RegistryStoreTest, APrefixThatCannotBeWrittenMakesTheWriteFail) {
+    const fs::path file = sandbox_.Prefix() / "a file";
+    WriteText(file, "not a folder");
+    setenv("VANDREL_PREFIX", file.c_str(), 1);
+    EXPECT_FALSE(WriteRegString("Software\\X", "v", HKEY_CURRENT_USER, "x"));
+    EXPECT_EQ(boxes, 1);
+    setenv("VANDREL_PREFIX", sandbox_.Prefix().c_str(), 1);
+}
+
+TEST_F(RegistryStoreTest, AFileThatCouldNotBeReadFullyIsNeverReplaced) {
+    const std::string damaged[] = {
+        "not a registry file\n[Software\\\\X]\n\"v\"=\"1\"\n",
+        std::string("\0\1\2WINE REGISTRY Version 2\n", 27),
+        "WINE REGISTRY Version 1\n",
+    };
+    for (const std::string& text : damaged) {
+        WriteText(UserReg(), text);
+        boxes = 0;
+        EXPECT_STREQ(ReadRegString("Software\\X", "v", HKEY_CURRENT_USER, "default"), "default");
+        BrowserPathList list = {"a", "b"};
+        SaveBrowserPathList(list);
+        EXPECT_EQ(boxes, 2);
+        EXPECT_EQ(ReadText(UserReg()), text);
+    }
+    // A hive that cannot be read at all.
+    fs::remove(UserReg());
+    fs::create_directory(UserReg());
+    EXPECT_FALSE(WriteRegString("Software\\X", "v", HKEY_CURRENT_USER, "x"));
+    EXPECT_TRUE(fs::is_directory(UserReg()));
+}
+
+TEST_F(RegistryStoreTest, ATruncatedFileKeepsEveryByteWhenWritten) {
+    const std::string text = kUserHeader + "\n[Software\\\\A] 1\n\"v\"=\"kept\"\n\n[Software\\\\Z] 1\n\"w\"=hex:01,\\\n";
+    WriteText(UserReg(), text);
+    EXPECT_STREQ(ReadRegString("Software\\A", "v", HKEY_CURRENT_USER, ""), "kept");
+    EXPECT_TRUE(WriteRegString("Software\\M", "v", HKEY_CURRENT_USER, "new"));
+    const std::string after = ReadText(UserReg());
+    EXPECT_EQ(after.find(text.substr(0, text.find("\n[Software\\\\Z]"))), 0u);
+    EXPECT_NE(after.find("[Software\\\\Z] 1\n\"w\"=hex:01,\\\n"), std::string::npos);
+    EXPECT_STREQ(ReadRegString("Software\\M", "v", HKEY_CURRENT_USER, ""), "new");
+}
+
+TEST_F(RegistryStoreTest, StringsAsWineStoresThemReadThroughTheAnsiFunctions) {
+    WriteText(UserReg(), kUserHeader +
+                             "\n[S] 1\n\"nonul\"=hex(1):61,00,62,00\n\"odd\"=hex(1):61,00,62\n"
+                             "\"euro\"=\"\\x20ac \\xe9\"\n\"wide\"=\"\\x4e2d\"\n\"utf8\"=\"\xc3\xa9\"\n");
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {{"nonul", "ab"}, {"odd", "a"}, {"euro", "\x80 \xe9"}, {"wide", "?"}, {"utf8", "\xe9"}};
+    for (const auto& c : cases) EXPECT_STREQ(ReadRegString("S", c.name, HKEY_CURRENT_USER, "-"), c.expected) << c.name;
+}
+
+TEST_F(RegistryStoreTest, AnOpenSeesWhatAnotherProcessSavedSince) {
+    EXPECT_TRUE(WriteRegString("Software\\X", "v", HKEY_CURRENT_USER, "mine"));
+    EXPECT_STREQ(ReadRegString("Software\\X", "v", HKEY_CURRENT_USER, ""), "mine");
+    // Same size, written in place: the time or the size tells.
+    std::string text = ReadText(UserReg());
+    text.replace(text.find("\"mine\""), 6, "\"them\"");
+    WriteText(UserReg(), text);
+    EXPECT_STREQ(ReadRegString("Software\\X", "v", HKEY_CURRENT_USER, ""), "them");
+    // A later write keeps the other process's keys.
+    WriteText(UserReg(), text + "\n[Software\\\\Theirs] 1\n\"t\"=\"1\"\n");
+    EXPECT_TRUE(WriteRegString("Software\\Y", "v", HKEY_CURRENT_USER, "y"));
+    EXPECT_STREQ(ReadRegString("Software\\Theirs", "t", HKEY_CURRENT_USER, ""), "1");
+}
+
+TEST_F(RegistryStoreTest, TwoProcessesWritingDifferentKeysLoseNothing) {
+    constexpr int kValues = 25;
+    pid_t children[2];
+    for (int child = 0; child < 2; ++child) {
+        children[child] = fork();
+        ASSERT_GE(children[child], 0);
+        if (children[child] == 0) {
+            bool ok = true;
+            for (int i = 0; i < kValues; ++i) {
+                const std::string key = "Software\\Process" + std::to_string(child);
+                ok = WriteRegString(key.c_str(), ("v" + std::to_string(i)).c_str(), HKEY_CURRENT_USER, "x") && ok;
+            }
+            _exit(ok ? 0 : 1);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int child = 0; child < 2; ++child) {
+        const auto counts = vandrel::test::CountKey(HKEY_CURRENT_USER, "Software\\Process" + std::to_string(child));
+        ASSERT_TRUE(counts);
+        EXPECT_EQ(counts->values, static_cast<DWORD>(kValues));
+    }
+}
+
+TEST_F(RegistryStoreTest, AValueIsAddedAtTheEndWithinOnePageAndAnotherProcessesAdditionIsSeen) {
+    // Files ending at different distances from a 4 KiB boundary of the file.
+    for (const std::size_t size : {std::size_t{300}, std::size_t{4096 - 20}, std::size_t{4096}, std::size_t{8190}}) {
+        std::string text = kUserHeader + "\n[Software\\\\Pad] 1\n\"p\"=\"";
+        text += std::string(size - text.size() - 2, 'p') + "\"\n";
+        ASSERT_EQ(text.size(), size);
+        WriteText(UserReg(), text);
+        EXPECT_TRUE(WriteRegString("Software\\Pad", "v", HKEY_CURRENT_USER, "value"));
+        const std::string after = ReadText(UserReg());
+        ASSERT_EQ(after.substr(0, size), text) << size;
+        // Blank lines up to the boundary when the addition would cross it; the addition itself.
+        const std::size_t key = after.find("\n[Software\\\\Pad] ", size);
+        ASSERT_NE(key, std::string::npos) << size;
+        EXPECT_EQ(after.find_first_not_of('\n', size), key + 1) << size;
+        EXPECT_EQ((key + 1) / 4096, (after.size() - 1) / 4096) << size;
+        EXPECT_EQ(after.substr(after.size() - 12), "\"v\"=\"value\"\n");
+        EXPECT_STREQ(ReadRegString("Software\\Pad", "v", HKEY_CURRENT_USER, ""), "value");
+        // Another process adds a later section of the same key, as this layer would.
+        std::ofstream(UserReg(), std::ios::binary | std::ios::app) << "\n[Software\\\\Pad] 2\n\"v\"=\"theirs\"\n";
+        EXPECT_STREQ(ReadRegString("Software\\Pad", "v", HKEY_CURRENT_USER, ""), "theirs");
+    }
+}
+
+// Fails the nth call of fdatasync from now on.
+int syncs_left = 0;
+int failing_fdatasync(int fd) {
+    if (--syncs_left == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return vandrel::posix::default_syscalls().fdatasync(fd);
+}
+
+TEST_F(RegistryStoreTest, AValueThatFailsToSaveUsesUpItsNumberAndLeavesTheFileWhole) {
+    BrowserPathList first = {"x"};
+    SaveBrowserPathList(first);
+    // The delete rewrites the file; the key's creation and each value are added at its end
+    // and synced: the key, Path0, then the sync of Path1 fails.
+    syncs_left = 3;
+    syscalls().fdatasync = &failing_fdatasync;
+    BrowserPathList list = {"a", "b", "c"};
+    SaveBrowserPathList(list);
+    syscalls() = vandrel::posix::default_syscalls();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_TRUE(vandrel::test::GetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Path2"));
+    EXPECT_FALSE(vandrel::test::GetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Path1"));
+    // What the failed value had written was taken back out of the file.
+    EXPECT_EQ(ReadText(UserReg()).find("\"Path1\""), std::string::npos);
+    StoredPathReader reader;
+    KString text;
+    ASSERT_TRUE(reader.Next(text));
+    EXPECT_STREQ(text, "a");
+    EXPECT_FALSE(reader.Next(text));
+    // No temporary file is left behind.
+    for (const auto& entry : fs::directory_iterator(sandbox_.Prefix())) {
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+}
+
+TEST_F(RegistryStoreTest, A64BitPrefixShowsTheLibraryThe32BitView) {
+    WriteText(sandbox_.Prefix() / "system.reg",
+              "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n"
+              "\n[Software\\\\Classes\\\\htmlfile\\\\shell\\\\open\\\\command] 1\n@=\"shared\"\n"
+              "\n[Software\\\\Classes\\\\Wow6432Node\\\\CLSID\\\\{1}] 1\n@=\"32-bit class\"\n"
+              "\n[Software\\\\Netscape\\\\Netscape] 1\n\"v\"=\"64-bit\"\n"
+              "\n[Software\\\\Wow6432Node\\\\Netscape\\\\Netscape] 1\n\"v\"=\"32-bit\"\n");
+    EXPECT_STREQ(ReadRegString("htmlfile\\shell\\open\\command", nullptr, HKEY_CLASSES_ROOT, ""), "shared");
+    EXPECT_STREQ(ReadRegString("CLSID\\{1}", nullptr, HKEY_CLASSES_ROOT, ""), "32-bit class");
+    EXPECT_STREQ(ReadRegString("Software\\Netscape\\Netscape", "v", HKEY_LOCAL_MACHINE, ""), "32-bit");
+    EXPECT_TRUE(WriteRegString("Software\\Mozilla", "v", HKEY_LOCAL_MACHINE, "m"));
+    EXPECT_NE(ReadText(sandbox_.Prefix() / "system.reg").find("[Software\\\\Wow6432Node\\\\Mozilla]"),
+              std::string::npos);
+    // The user's hive is not redirected.
+    EXPECT_TRUE(WriteRegString("Software\\Mine", "v", HKEY_CURRENT_USER, "u"));
+    EXPECT_NE(ReadText(UserReg()).find("[Software\\\\Mine]"), std::string::npos);
+}
+
+} // namespace
