@@ -23,7 +23,7 @@ namespace {
 using vandrel::reliability::HasUserHiveHeader;
 using vandrel::reliability::ReadBytes;
 using vandrel::reliability::ReadStoredList;
-using vandrel::reliability::SectionsByKey;
+using vandrel::reliability::ValueLinesByKey;
 using vandrel::test::Sandbox;
 
 constexpr int kListKills = 200;
@@ -105,12 +105,14 @@ protected:
 
     std::filesystem::path user_reg() const { return box_.Prefix() / "user.reg"; }
 
-    // The file's form and every section outside the ones the child may write.
+    // The file's form and every value line of the keys outside the ones the child may
+    // write (a rewrite may merge the sections of one key, but never change a value).
     void ExpectUntouchedIntact(const std::vector<std::string>& touched, const std::string& when) {
         const std::string now = ReadBytes(user_reg());
         ASSERT_TRUE(HasUserHiveHeader(now)) << when << ":\n" << now;
-        auto before = SectionsByKey(baseline_);
-        auto after = SectionsByKey(now);
+        auto before = ValueLinesByKey(baseline_);
+        auto after = ValueLinesByKey(now);
+        ASSERT_GE(before.size(), 4u) << "the unrelated keys of the start";
         for (const std::string& key : touched) {
             before.erase(key);
             after.erase(key);

@@ -61,12 +61,36 @@ inline std::map<std::string, std::string> SectionsByKey(const std::string& bytes
     return sections;
 }
 
-// The bytes without the section of that key (escaped as in the file) when the
-// section holds no value: a key that a failed write created, and nothing more.
-inline std::string WithoutEmptyKey(const std::string& bytes, const std::string& escaped_key) {
-    const std::string start = "\n\n[" + escaped_key + "] ";
-    const std::size_t at = bytes.find(start);
-    if (at == std::string::npos) return bytes;
+// The value lines of every key, by key name and value name, sections of one key
+// merged and later lines winning, as Wine reads a file: what a rewrite must keep
+// byte for byte, whichever way it lays out the sections.
+inline std::map<std::string, std::map<std::string, std::string>> ValueLinesByKey(const std::string& bytes) {
+    std::map<std::string, std::map<std::string, std::string>> keys;
+    for (const auto& [key, text] : SectionsByKey(bytes)) {
+        if (key.empty()) continue;
+        auto& values = keys[key];
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            // A value line and its continuation lines ("\\" at the end, then two spaces).
+            while (end + 2 < text.size() && end > 0 && text[end - 1] == '\\' && text.compare(end + 1, 2, "  ") == 0) {
+                end = text.find('\n', end + 1);
+                if (end == std::string::npos) end = text.size();
+            }
+            const std::string line = text.substr(at, end - at);
+            if (!line.empty() && (line[0] == '"' || line[0] == '@')) {
+                const std::size_t equals = line[0] == '@' ? 1 : line.find("\"=");
+                values[line.substr(0, equals)] = line;
+            }
+            at = end + 1;
+        }
+    }
+    return keys;
+}
+
+// The bytes without the key section that starts at at, when it holds no value line.
+inline std::string WithoutEmptySectionAt(const std::string& bytes, std::size_t at) {
     std::size_t end = bytes.find("\n\n", at + 2);
     if (end == std::string::npos) end = bytes.size() - 1;
     std::size_t line = bytes.find('\n', at + 2);
@@ -76,6 +100,23 @@ inline std::string WithoutEmptyKey(const std::string& bytes, const std::string& 
         line = next;
     }
     return bytes.substr(0, at) + bytes.substr(end);
+}
+
+// The bytes without the sections of that key (escaped as in the file) that hold
+// no value: the key that a failed write may have created, and nothing more.
+inline std::string WithoutEmptyKey(std::string bytes, const std::string& escaped_key) {
+    const std::string start = "\n\n[" + escaped_key + "] ";
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = bytes.find(start, from);
+        if (at == std::string::npos) return bytes;
+        std::string cut = WithoutEmptySectionAt(bytes, at);
+        if (cut.size() == bytes.size()) {
+            from = at + 1;
+        } else {
+            bytes = std::move(cut);
+        }
+    }
 }
 
 // The stored list as GetBrowserPathList reads it: Path0 up to the stop condition.

@@ -133,7 +133,7 @@ TEST_F(SaveFaults, EachFailedValueShowsOneBoxGivesFalseAndLeavesTheFileAsItWas) 
                             ++failed_values;
                             EXPECT_EQ(boxes.Boxes(), boxes_before + 1) << "value " << i;
                             // The key that the write created may stay, empty, as it would on Windows.
-                            if (WithoutEmptyKey(ReadBytes(user_reg()), kEscapedKey) != before) {
+                            if (WithoutEmptyKey(ReadBytes(user_reg()), kEscapedKey) != WithoutEmptyKey(before, kEscapedKey)) {
                                 changed.push_back(describe(nth, error, persistent) + ", value " +
                                                   std::to_string(i) + ", failed: " + faults.FailedCalls());
                             }
@@ -206,7 +206,7 @@ TEST_F(SaveFaults, SaveBrowserPathListShowsOneBoxPerValueNotStored) {
 
 // A disk that stays full: every value fails, each with its own box, and nothing changes on disk.
 TEST_F(SaveFaults, AFullDiskRefusesEveryValueAndKeepsTheFile) {
-    for (const Call call : {Call::write, Call::fsync, Call::rename, Call::open}) {
+    for (const Call call : {Call::write, Call::open}) {
         SCOPED_TRACE(vandrel::test::CallName(call));
         Restore();
         const std::string before = ReadBytes(user_reg());

@@ -38,24 +38,26 @@ TEST(FaultInjection, RestoresTheTableAndCountsCalls) {
 
 TEST(FaultInjection, FailsExactlyTheNthCallOnceOrFromThenOn) {
     Sandbox box;
-    const std::string path = vandrel::test::WriteNetscape(box, "ns/netscp.exe", 7, 1);
-    FaultInjection faults;
-    // Size query and read each open the file once.
-    faults.FailNth(Call::open, 2, EIO);
+    const std::string one = vandrel::test::WriteNetscape(box, "ns/one.exe", 7, 1);
+    const std::string two = vandrel::test::WriteNetscape(box, "ns/two.exe", 4, 79);
     DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    const DWORD size = GetFileVersionInfoSizeA(one.c_str(), &handle);
     ASSERT_GT(size, 0u);
-    std::string buffer(size, '\0');
-    EXPECT_FALSE(GetFileVersionInfoA(path.c_str(), 0, size, buffer.data()));
-    EXPECT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, buffer.data()));
+    FaultInjection faults;
+    // Each size query of another file opens that file once.
+    faults.FailNth(Call::open, 2, EIO);
+    EXPECT_EQ(GetFileVersionInfoSizeA(two.c_str(), &handle), size);
+    EXPECT_EQ(GetFileVersionInfoSizeA(one.c_str(), &handle), 0u);
+    EXPECT_EQ(GetFileVersionInfoSizeA(one.c_str(), &handle), size);
     EXPECT_EQ(faults.Failures(), 1);
+    EXPECT_EQ(faults.FailedCalls(), "open");
 
     faults.FailNth(Call::open, 1, EACCES, true);
-    EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), &handle), 0u);
-    EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), &handle), 0u);
+    EXPECT_EQ(GetFileVersionInfoSizeA(two.c_str(), &handle), 0u);
+    EXPECT_EQ(GetFileVersionInfoSizeA(one.c_str(), &handle), 0u);
     EXPECT_EQ(faults.Failures(), 3);
     faults.Clear();
-    EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), &handle), size);
+    EXPECT_EQ(GetFileVersionInfoSizeA(two.c_str(), &handle), size);
 }
 
 // Classifying a browser, a file without version resource that the name rule
