@@ -14,8 +14,10 @@ if [ "$1" = "--one" ]; then
         *_replay) args="$out/corpus/${name%_replay}" ;;
     esac
     status=0
+    # Tests that replace operator new and delete (to make allocations fail) keep their
+    # own: memcheck then checks the malloc and free beneath them.
     valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-        --show-leak-kinds=definite,indirect --log-file="$out/$name.%p.log" "$3" $args >"$out/$name.out" 2>&1 ||
+        --show-leak-kinds=definite,indirect --soname-synonyms=somalloc=nouserintercepts --log-file="$out/$name.%p.log" "$3" $args >"$out/$name.out" 2>&1 ||
         status=$?
     echo "$name $status" >>"$out/status"
     exit 0
