@@ -3,21 +3,21 @@
 
 #include "list/browser_list.h"
 #include "support/browser_files.h"
+#include "support/probe_keys.h"
 #include "support/registry_values.h"
 #include "support/sandbox.h"
 
 namespace {
 
+using vandrel::test::kHtmlCommand;
+using vandrel::test::kMarkupCommand;
+using vandrel::test::kNavigator;
+using vandrel::test::kNetscape6;
+using vandrel::test::kUninstall;
 using vandrel::test::Sandbox;
 using vandrel::test::SetString;
 using vandrel::test::WriteMicrosoft;
 using vandrel::test::WriteNetscape;
-
-constexpr const char kMarkupCommand[] = "NetscapeMarkup\\shell\\open\\command";
-constexpr const char kHtmlCommand[] = "htmlfile\\shell\\open\\command";
-constexpr const char kNavigator[] = "Software\\Netscape\\Netscape Navigator\\";
-constexpr const char kNetscape6[] = "Software\\Netscape\\Netscape 6\\";
-constexpr const char kUninstall[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
 class DiscoveryTest : public ::testing::Test {
 protected:

@@ -6,28 +6,15 @@
 
 #include "platform/win32_api.h"
 #include "support/exe_path.h"
+#include "support/path_text.h"
 #include "support/sandbox.h"
 
 namespace {
 
 using vandrel::test::Sandbox;
-
-// The system's own short form of a path, or "" when it has none that fits.
-std::string system_short(const std::string& path) {
-    std::vector<char> buffer(MAX_PATH, '\0');
-    const DWORD count = GetShortPathNameA(path.c_str(), buffer.data(), MAX_PATH);
-    return count > 0 && count < MAX_PATH ? std::string(buffer.data(), count) : std::string();
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    return text;
-}
+using vandrel::test::SystemShortPath;
+using vandrel::test::Lower;
+using vandrel::test::Upper;
 
 std::string exe_path(const std::string& text) { return std::string(GetShortExePath(text.c_str())); }
 
@@ -36,8 +23,8 @@ protected:
     Sandbox sandbox;
     const std::string spaced = sandbox.WriteFile("Program Files/Web/run.exe", "x");
     const std::string plain = sandbox.WriteFile("Web/run.exe", "x");
-    const std::string spaced_short = system_short(spaced);
-    const std::string plain_short = system_short(plain);
+    const std::string spaced_short = SystemShortPath(spaced);
+    const std::string plain_short = SystemShortPath(plain);
 };
 
 TEST_F(ExePathTest, CommandLinesGiveTheShortFormOfTheirExecutable) {
@@ -73,10 +60,10 @@ TEST_F(ExePathTest, CommandLinesGiveTheShortFormOfTheirExecutable) {
 TEST_F(ExePathTest, NullIsTheEmptyText) { EXPECT_TRUE(GetShortExePath(nullptr).IsEmpty()); }
 
 TEST_F(ExePathTest, AnySpellingOfTheFileGivesOneKey) {
-    const std::string key = lower(spaced_short);
-    for (const std::string& text : {upper(spaced), lower(spaced), spaced_short, lower(spaced_short),
-                                    "\"" + upper(spaced_short) + "\" /new"}) {
-        EXPECT_EQ(lower(exe_path(text)), key) << text;
+    const std::string key = Lower(spaced_short);
+    for (const std::string& text : {Upper(spaced), Lower(spaced), spaced_short, Lower(spaced_short),
+                                    "\"" + Upper(spaced_short) + "\" /new"}) {
+        EXPECT_EQ(Lower(exe_path(text)), key) << text;
     }
 }
 
@@ -85,15 +72,15 @@ TEST_F(ExePathTest, NamesSharingTheirFirstSixLettersStayApart) {
     const std::string data_short = exe_path(data);
     ASSERT_FALSE(data_short.empty());
     // Each lower-cased short form names its own file again.
-    EXPECT_EQ(lower(exe_path(lower(data_short))), lower(data_short));
-    EXPECT_EQ(lower(exe_path(lower(spaced_short))), lower(spaced_short));
-    EXPECT_NE(lower(data_short), lower(spaced_short));
+    EXPECT_EQ(Lower(exe_path(Lower(data_short))), Lower(data_short));
+    EXPECT_EQ(Lower(exe_path(Lower(spaced_short))), Lower(spaced_short));
+    EXPECT_NE(Lower(data_short), Lower(spaced_short));
 }
 
 TEST_F(ExePathTest, FolderGivesItsShortForm) {
     const std::string folder = sandbox.WinPath("Program Files");
     EXPECT_FALSE(exe_path(folder).empty());
-    EXPECT_EQ(exe_path(folder), system_short(folder));
+    EXPECT_EQ(exe_path(folder), SystemShortPath(folder));
 }
 
 TEST_F(ExePathTest, AnsiBytesAboveAsciiNameTheUtf8File) {
@@ -101,7 +88,7 @@ TEST_F(ExePathTest, AnsiBytesAboveAsciiNameTheUtf8File) {
     const std::string path = sandbox.WinPath("Caf\xe9\\run.exe");
     const std::string short_form = exe_path(path);
     ASSERT_FALSE(short_form.empty());
-    EXPECT_EQ(lower(exe_path(lower(short_form))), lower(short_form));
+    EXPECT_EQ(Lower(exe_path(Lower(short_form))), Lower(short_form));
     EXPECT_EQ(exe_path(sandbox.WinPath("Caf\xc9\\RUN.EXE")), short_form);  // E9 and C9 differ in case only
 }
 
@@ -109,7 +96,7 @@ TEST_F(ExePathTest, DotAndDotDotNameTheFile) {
     for (const std::string& text : {sandbox.WinPath("Web\\.\\run.exe"), sandbox.WinPath("Web\\..\\Web\\run.exe")}) {
         const std::string short_form = exe_path(text);
         EXPECT_FALSE(short_form.empty()) << text;
-        EXPECT_FALSE(exe_path(lower(short_form)).empty()) << text;
+        EXPECT_FALSE(exe_path(Lower(short_form)).empty()) << text;
     }
     EXPECT_EQ(exe_path(sandbox.WinPath("Web\\..\\run.exe")), "");
 }
@@ -119,7 +106,7 @@ TEST_F(ExePathTest, DotAndDotDotNameTheFile) {
 std::string short_path_of_length(const Sandbox& sandbox, std::size_t length) {
     std::string root = sandbox.WinPath();
     root.pop_back();
-    const std::string root_short = system_short(root);
+    const std::string root_short = SystemShortPath(root);
     std::string relative;
     std::size_t remaining = length - root_short.size();
     int folder = 0;

@@ -3,11 +3,16 @@
 
 #include "list/browser_list.h"
 #include "support/browser_files.h"
+#include "support/path_text.h"
+#include "support/probe_keys.h"
 #include "support/registry_values.h"
 #include "support/sandbox.h"
 
 namespace {
 
+using vandrel::test::kHtmlCommand;
+using vandrel::test::kMarkupCommand;
+using vandrel::test::kNavigator;
 using vandrel::test::CountKey;
 using vandrel::test::Sandbox;
 using vandrel::test::SetString;
@@ -15,9 +20,6 @@ using vandrel::test::StoredPaths;
 using vandrel::test::WriteMicrosoft;
 using vandrel::test::WriteNetscape;
 
-constexpr const char kMarkupCommand[] = "NetscapeMarkup\\shell\\open\\command";
-constexpr const char kHtmlCommand[] = "htmlfile\\shell\\open\\command";
-constexpr const char kNavigator[] = "Software\\Netscape\\Netscape Navigator\\";
 
 void Store(const BrowserPathList& paths) {
     for (int n = 0; n < static_cast<int>(paths.size()); ++n) {
@@ -95,9 +97,7 @@ TEST(GetBrowserPathListTest, StoredCommandLineIsOfferedLikeAnyPath) {
     const std::string other = WriteNetscape(sandbox, "Netscape/Netscp.exe", 7, 0);
     ASSERT_EQ(SetString(HKEY_CLASSES_ROOT, kHtmlCommand, nullptr, browser), ERROR_SUCCESS);
     ASSERT_EQ(SetString(HKEY_CLASSES_ROOT, kMarkupCommand, nullptr, other), ERROR_SUCCESS);
-    std::string upper = browser;
-    for (char& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-    Store({"\"" + upper + "\" -nohome"});
+    Store({"\"" + vandrel::test::Upper(browser) + "\" -nohome"});
     // The found entry moves to the front with its own spelling.
     EXPECT_EQ(Get(), (BrowserPathList{browser, other}));
 }

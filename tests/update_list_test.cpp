@@ -8,6 +8,7 @@
 
 #include "platform/win32_api.h"
 #include "support/pe_writer.h"
+#include "support/path_text.h"
 #include "support/sandbox.h"
 #include "vandrel.h"
 
@@ -16,24 +17,11 @@ namespace {
 using vandrel::test::MakeBrowserExe;
 using vandrel::test::MakeExeWithoutVersion;
 using vandrel::test::Sandbox;
+using vandrel::test::SystemShortPath;
+using vandrel::test::Lower;
+using vandrel::test::Upper;
 
 using Entries = std::vector<std::string>;
-
-std::string system_short(const std::string& path) {
-    std::vector<char> buffer(MAX_PATH, '\0');
-    const DWORD count = GetShortPathNameA(path.c_str(), buffer.data(), MAX_PATH);
-    return count > 0 && count < MAX_PATH ? std::string(buffer.data(), count) : std::string();
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 Entries entries(const BrowserPathList& list) { return Entries(list.begin(), list.end()); }
 
@@ -49,8 +37,8 @@ protected:
 
 TEST_F(UpdateListTest, NewBrowserIsAppendedInItsLongForm) {
     // Offered as its lower-cased short path, the browser comes back long, as spelled on disk.
-    for (const std::string& offered : {browser, lower(system_short(browser)), upper(browser),
-                                       "\"" + lower(browser) + "\" -new %1"}) {
+    for (const std::string& offered : {browser, Lower(SystemShortPath(browser)), Upper(browser),
+                                       "\"" + Lower(browser) + "\" -new %1"}) {
         BrowserPathList list;
         UpdateList(list, offered.c_str());
         EXPECT_EQ(entries(list), Entries{browser}) << offered;
@@ -68,10 +56,10 @@ TEST_F(UpdateListTest, NewBrowserGoesToTheBackAfterStaleEntries) {
 }
 
 TEST_F(UpdateListTest, KnownBrowserMovesToTheFrontWithItsStoredText) {
-    const std::string short_form = system_short(browser);
+    const std::string short_form = SystemShortPath(browser);
     ASSERT_FALSE(short_form.empty());
-    for (const std::string& offered : {browser, short_form, lower(short_form), upper(browser),
-                                       "\"" + browser + "\" -url \"x y\"", "\"" + upper(short_form) + "\""}) {
+    for (const std::string& offered : {browser, short_form, Lower(short_form), Upper(browser),
+                                       "\"" + browser + "\" -url \"x y\"", "\"" + Upper(short_form) + "\""}) {
         BrowserPathList list = list_of({other, third, browser});
         UpdateList(list, offered.c_str());
         EXPECT_EQ(entries(list), (Entries{browser, other, third})) << offered;
@@ -89,9 +77,9 @@ TEST_F(UpdateListTest, FirstEntryOfferedAgainLeavesTheList) {
 }
 
 TEST_F(UpdateListTest, OnlyTheNearerOfTwoSpellingsMoves) {
-    const std::string short_form = system_short(browser);
+    const std::string short_form = SystemShortPath(browser);
     BrowserPathList list = list_of({other, browser, third, short_form});
-    UpdateList(list, lower(short_form).c_str());
+    UpdateList(list, Lower(short_form).c_str());
     EXPECT_EQ(entries(list), (Entries{browser, other, third, short_form}));
 }
 
@@ -168,7 +156,7 @@ TEST_F(UpdateListTest, AnsiNameIsAppendedInTheCodePage) {
     sandbox.WriteFile("Caf\xc3\xa9/Run.exe", MakeBrowserExe("Netscape", 6, 0));
     const std::string ansi = sandbox.WinPath("Caf\xe9\\Run.exe");
     BrowserPathList list;
-    UpdateList(list, upper(ansi).c_str());
+    UpdateList(list, Upper(ansi).c_str());
     EXPECT_EQ(entries(list), Entries{ansi});
 }
 
@@ -195,18 +183,18 @@ TEST_F(UpdateListTest, LongFormPastTheBufferIsNotAppended) {
     const std::string name(60, 'n');
     std::string root = sandbox.WinPath();
     root.pop_back();
-    std::string short_path = system_short(root);
+    std::string short_path = SystemShortPath(root);
     std::string relative;
     for (int i = 0; i < 4; ++i) {
         relative += name + "/";
         sandbox.MakeDir(relative);
         // Each level is shortened from the short form of the one above: the
         // long form is too long for the ANSI calls.
-        short_path = system_short(short_path + "\\" + name);
+        short_path = SystemShortPath(short_path + "\\" + name);
         ASSERT_FALSE(short_path.empty());
     }
     sandbox.WriteFile(relative + "Run.exe", MakeBrowserExe("Netscape", 6, 0));
-    const std::string candidate = lower(short_path + "\\Run.exe");
+    const std::string candidate = Lower(short_path + "\\Run.exe");
     ASSERT_EQ(_access(candidate.c_str(), 0), 0);
     ASSERT_LT(candidate.size(), 100u);
     BrowserPathList list = list_of({browser});
@@ -215,10 +203,10 @@ TEST_F(UpdateListTest, LongFormPastTheBufferIsNotAppended) {
 }
 
 TEST_F(UpdateListTest, CallerTextIsNotChanged) {
-    KString offered(lower(browser).c_str());
+    KString offered(Lower(browser).c_str());
     BrowserPathList list;
     UpdateList(list, offered);
-    EXPECT_STREQ(offered, lower(browser).c_str());
+    EXPECT_STREQ(offered, Lower(browser).c_str());
 }
 
 } // namespace

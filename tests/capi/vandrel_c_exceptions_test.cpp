@@ -13,48 +13,12 @@
 #include "support/browser_files.h"
 #include "support/registry_values.h"
 #include "support/sandbox.h"
+#include "support/throwing_allocator.h"
 #include "vandrel_c.h"
 
 namespace {
 
-enum class Throw { bad_alloc, length_error, other };
-
-// Counts allocations down while armed; the one that reaches zero throws the chosen exception.
-std::atomic<long> allocations_left{-1};
-std::atomic<Throw> what_to_throw{Throw::bad_alloc};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (allocations_left.load() >= 0 && allocations_left.fetch_sub(1) == 0) {
-        switch (what_to_throw.load()) {
-        case Throw::bad_alloc: throw std::bad_alloc();
-        case Throw::length_error: throw std::length_error("too long");
-        case Throw::other: throw std::runtime_error("unexpected");
-        }
-    }
-    if (void* block = std::malloc(size == 0 ? 1 : size)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-// The blocks come from malloc above, so free is their match (GCC cannot see that).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { std::free(block); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
-
-namespace {
-
+using vandrel::test::AllocationFailure;
 using vandrel::test::Sandbox;
 
 struct ListHolder {
@@ -87,12 +51,12 @@ struct Operation {
 // any exception into the empty text, and the call then goes on without that text.
 void expect_statuses_at_every_failure_point(const std::vector<Operation>& operations, const vandrel_list* list) {
     const struct {
-        Throw kind;
+        AllocationFailure kind;
         vandrel_status expected;
     } kinds[] = {
-        {Throw::bad_alloc, VANDREL_ERROR_OUT_OF_MEMORY},
-        {Throw::length_error, VANDREL_ERROR_OUT_OF_MEMORY},
-        {Throw::other, VANDREL_ERROR_INTERNAL},
+        {AllocationFailure::bad_alloc, VANDREL_ERROR_OUT_OF_MEMORY},
+        {AllocationFailure::length_error, VANDREL_ERROR_OUT_OF_MEMORY},
+        {AllocationFailure::other, VANDREL_ERROR_INTERNAL},
     };
     for (const auto& kind : kinds) {
         for (const Operation& operation : operations) {
@@ -100,10 +64,9 @@ void expect_statuses_at_every_failure_point(const std::vector<Operation>& operat
             long failures = 0;
             for (long point = 0;; ++point) {
                 ASSERT_LT(point, 100000) << "never completed";
-                what_to_throw = kind.kind;
-                allocations_left = point;
+                vandrel::test::ThrowAtAllocation(point, kind.kind);
                 const vandrel_status status = operation.call();
-                const bool thrown = allocations_left.exchange(-1) < 0;
+                const bool thrown = vandrel::test::DisarmAllocationFailure();
                 if (!thrown) {
                     ASSERT_EQ(status, VANDREL_OK) << "failure point " << point;
                     break;

@@ -2,8 +2,6 @@
 // every key it opened and leaves the store as it was; offers made before it stay.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -14,35 +12,7 @@
 #include "support/browser_files.h"
 #include "support/registry_values.h"
 #include "support/sandbox.h"
-
-namespace {
-// Counts allocations down while armed; the one that reaches zero throws.
-std::atomic<long> allocations_left{-1};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (allocations_left.load() >= 0 && allocations_left.fetch_sub(1) == 0) {
-        throw std::bad_alloc();
-    }
-    if (void* block = std::malloc(size == 0 ? 1 : size)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-// The blocks come from malloc above, so free is their match (GCC cannot see that).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* block) noexcept { std::free(block); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-#pragma GCC diagnostic pop
+#include "support/throwing_allocator.h"
 
 namespace {
 
@@ -73,13 +43,13 @@ TEST(AllocationFailureTest, EveryFailurePointClosesItsKeysAndKeepsTheStore) {
     long failure_point = 0;
     for (; !completed && failure_point < 100000; ++failure_point) {
         BrowserPathList list;
-        allocations_left = failure_point;
+        vandrel::test::ThrowAtAllocation(failure_point);
         try {
             GetBrowserPathList(list);
             completed = true;
         } catch (const std::bad_alloc&) {
         }
-        allocations_left = -1;
+        vandrel::test::DisarmAllocationFailure();
         ASSERT_EQ(vandrel::posix::reg::open_handle_count(), 0u) << "failure at allocation " << failure_point;
         if (!completed) {
             // The save is the last step: a failure before it leaves the store untouched,
