@@ -335,7 +335,9 @@ TEST(BadPrefix, APrefixThatIsAFileOrCannotBeReadGivesDefaultsAndOneBoxPerWrite) 
         EXPECT_EQ(list, BrowserPathList{"C:\\kept.exe"});
         EXPECT_EQ(boxes.Boxes(), 2) << "one more box for the one value of the save";
         EXPECT_TRUE(ReadStoredList().empty());
-        if (!c.untouched.empty()) EXPECT_EQ(ReadBytes(c.untouched), before);
+        if (!c.untouched.empty()) {
+            EXPECT_EQ(ReadBytes(c.untouched), before);
+        }
     }
     fs::permissions(base / "locked", fs::perms::owner_all);
 }

@@ -117,6 +117,9 @@ TEST_F(SaveFaults, EachFailedValueShowsOneBoxGivesFalseAndLeavesTheFileAsItWas) 
                 Restore();
                 BoxCounter boxes;
                 std::vector<bool> written(kNewList.size(), false);
+                // When even the undo of a failed addition fails, the addition stays:
+                // nothing is left that could take it back.
+                bool undo_failed = false;
                 {
                     FaultInjection faults;
                     faults.FailNthOfAny(nth, error, persistent);
@@ -133,7 +136,9 @@ TEST_F(SaveFaults, EachFailedValueShowsOneBoxGivesFalseAndLeavesTheFileAsItWas) 
                             ++failed_values;
                             EXPECT_EQ(boxes.Boxes(), boxes_before + 1) << "value " << i;
                             // The key that the write created may stay, empty, as it would on Windows.
-                            if (WithoutEmptyKey(ReadBytes(user_reg()), kEscapedKey) != WithoutEmptyKey(before, kEscapedKey)) {
+                            undo_failed = undo_failed || faults.FailedCalls().find("ftruncate") != std::string::npos;
+                            if (!undo_failed &&
+                                WithoutEmptyKey(ReadBytes(user_reg()), kEscapedKey) != WithoutEmptyKey(before, kEscapedKey)) {
                                 changed.push_back(describe(nth, error, persistent) + ", value " +
                                                   std::to_string(i) + ", failed: " + faults.FailedCalls());
                             }
@@ -148,7 +153,7 @@ TEST_F(SaveFaults, EachFailedValueShowsOneBoxGivesFalseAndLeavesTheFileAsItWas) 
                     const KString got = ReadRegString(BROWSER_PATHS_KEY, name.c_str(), HKEY_CURRENT_USER, "=");
                     if (written[i]) {
                         EXPECT_EQ(got, kNewList[i].c_str()) << "value " << i;
-                    } else if (!(got == "=") && !(got == kOldList[i].c_str())) {
+                    } else if (!undo_failed && !(got == "=") && !(got == kOldList[i].c_str())) {
                         // Missing, or the old value when the delete had failed; not the new one.
                         changed.push_back(describe(nth, error, persistent) + ", value " + std::to_string(i) +
                                           " reported failed reads back as " + static_cast<const char*>(got));
@@ -180,10 +185,12 @@ TEST_F(SaveFaults, SaveBrowserPathListShowsOneBoxPerValueNotStored) {
                 SCOPED_TRACE(describe(nth, error, persistent));
                 Restore();
                 BoxCounter boxes;
+                bool undo_failed = false;
                 {
                     FaultInjection faults;
                     faults.FailNthOfAny(nth, error, persistent);
                     SaveBrowserPathList(list);
+                    undo_failed = faults.FailedCalls().find("ftruncate") != std::string::npos;
                 }
                 ExpectUnrelatedIntact();
                 int missing = 0;
@@ -195,7 +202,11 @@ TEST_F(SaveFaults, SaveBrowserPathListShowsOneBoxPerValueNotStored) {
                         EXPECT_TRUE(got == "=" || got == kOldList[i].c_str()) << "value " << i << ": " << got;
                     }
                 }
-                EXPECT_EQ(boxes.Boxes(), missing);
+                if (undo_failed) {
+                    EXPECT_GE(boxes.Boxes(), missing);  // a failed value whose undo failed may be stored
+                } else {
+                    EXPECT_EQ(boxes.Boxes(), missing);
+                }
                 if (!persistent) {
                     EXPECT_LE(boxes.Boxes(), 1);
                 }

@@ -279,13 +279,15 @@ KeySummary Hive::summary(std::u16string_view path) const {
         for (const Line& line : body_of(sorted_[r]).lines) {
             const std::string_view content = without_line_end(line.text);
             if (line.is_time) {
-                std::int64_t time = 0;
+                // A FILETIME has 16 hex digits at most; more are not read.
+                std::uint64_t time = 0;
+                int digits = 0;
                 for (char c : content.substr(6)) {
                     const int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
-                    if (digit < 0) break;
-                    time = time * 16 + digit;
+                    if (digit < 0 || ++digits > 16) break;
+                    time = time * 16 + static_cast<std::uint64_t>(digit);
                 }
-                summary.filetime = time;
+                summary.filetime = static_cast<std::int64_t>(time);
             } else if (content.substr(0, 8) == "#class=\"") {
                 std::size_t end = 0;
                 if (auto text = unescape(content.substr(8), '"', end)) summary.key_class = *text;
