@@ -204,9 +204,13 @@ std::size_t Hive::lower_bound(std::u16string_view folded) const {
 
 std::pair<std::size_t, std::size_t> Hive::range_of(std::u16string_view folded) const {
     const std::size_t first = lower_bound(folded);
-    std::size_t last = first;
-    while (last < sorted_.size() && compare_name(name_of(sections_[sorted_[last]]), folded) == 0) ++last;
-    return {first, last};
+    if (first == sorted_.size() || compare_name(name_of(sections_[sorted_[first]]), folded) != 0) return {first, first};
+    // A key that values were appended to has a section for each: the end is searched, not walked.
+    const auto last = std::upper_bound(sorted_.begin() + static_cast<std::ptrdiff_t>(first) + 1, sorted_.end(), folded,
+                                       [this](std::u16string_view key, std::size_t i) {
+                                           return compare_name(name_of(sections_[i]), key) > 0;
+                                       });
+    return {first, static_cast<std::size_t>(last - sorted_.begin())};
 }
 
 bool Hive::has_descendants(std::u16string_view folded) const {
@@ -218,8 +222,9 @@ bool Hive::has_descendants(std::u16string_view folded) const {
 bool Hive::key_exists(std::u16string_view path) const {
     if (path.empty()) return true;
     const std::u16string folded = fold_path(path);
-    const auto range = range_of(folded);
-    return range.first != range.second || has_descendants(folded);
+    const std::size_t at = lower_bound(folded);
+    return (at < sorted_.size() && compare_name(name_of(sections_[sorted_[at]]), folded) == 0) ||
+           has_descendants(folded);
 }
 
 std::vector<std::u16string> Hive::sub_keys(std::u16string_view path) const {
