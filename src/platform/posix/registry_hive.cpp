@@ -150,7 +150,24 @@ void Hive::index_from(std::size_t offset) {
     if (tail.size() < 32) {
         for (std::size_t i : tail) sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), i, less), i);
     } else {
-        std::sort(tail.begin(), tail.end(), less);
+        // The tail is mostly runs in order too (keys added a group at a time): its runs are
+        // found with one comparison a key and merged pairwise.
+        std::vector<std::size_t> bounds{0};
+        for (std::size_t k = 1; k < tail.size(); ++k) {
+            if (compare(tail[k - 1], tail[k]) > 0) bounds.push_back(k);
+        }
+        bounds.push_back(tail.size());
+        while (bounds.size() > 2) {
+            const std::size_t runs = bounds.size() - 1;
+            std::vector<std::size_t> merged{0};
+            for (std::size_t j = 0; j + 1 < runs; j += 2) {
+                const auto at = [&](std::size_t b) { return tail.begin() + static_cast<std::ptrdiff_t>(bounds[b]); };
+                std::inplace_merge(at(j), at(j + 1), at(j + 2), less);
+                merged.push_back(bounds[j + 2]);
+            }
+            if (runs % 2 == 1) merged.push_back(bounds[runs]);
+            bounds = std::move(merged);
+        }
         const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
         sorted_.insert(sorted_.end(), tail.begin(), tail.end());
         std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end(), less);
