@@ -106,6 +106,31 @@ TEST_F(RegistryApiTest, EnumeratesSubKeysSortedWithoutRegardToCase) {
     RegCloseKey(key);
 }
 
+TEST_F(RegistryApiTest, AnEnumerationStartedAgainSeesSubKeysAddedMeanwhile) {
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(key_, "m", 0, nullptr, 0, KEY_WRITE, nullptr, &sub, nullptr), ERROR_SUCCESS);
+    RegCloseKey(sub);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &key), ERROR_SUCCESS);
+    char name[64];
+    DWORD length = sizeof name;
+    ASSERT_EQ(RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "m");
+    length = sizeof name;
+    EXPECT_EQ(RegEnumKeyExA(key, 1, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    // Added through another handle, sorted before the key listed first.
+    ASSERT_EQ(RegCreateKeyExA(key_, "a", 0, nullptr, 0, KEY_WRITE, nullptr, &sub, nullptr), ERROR_SUCCESS);
+    RegCloseKey(sub);
+    std::string names;
+    for (DWORD index = 0;; ++index) {
+        length = sizeof name;
+        if (RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        names += std::string(name) + "|";
+    }
+    EXPECT_EQ(names, "a|m|");
+    RegCloseKey(key);
+}
+
 TEST_F(RegistryApiTest, DeleteFailsOnSubKeysAndOnMissingKeys) {
     HKEY sub = nullptr;
     ASSERT_EQ(RegCreateKeyExA(key_, "Parent\\Child", 0, nullptr, 0, KEY_WRITE, nullptr, &sub, nullptr), ERROR_SUCCESS);

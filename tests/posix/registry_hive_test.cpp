@@ -2,7 +2,9 @@
 // places them, and damaged files read without harm.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "platform/posix/registry_hive.h"
@@ -78,6 +80,43 @@ TEST(RegistryHive, AKeyThatAppearsTwiceIsMergedAndTheLaterValueWins) {
     EXPECT_EQ(hive.value(u"K", u"a")->bytes, sz(u"2").bytes);
     EXPECT_EQ(hive.value(u"K", u"b")->bytes, sz(u"1").bytes);
     EXPECT_EQ(hive.summary(u"K").values, 2u);
+}
+
+TEST(RegistryHive, KeysOutOfOrderInManyRunsAreFoundAndListedInOrder) {
+    // A sorted run, then runs that each go back, as keys added a group at a time leave a
+    // file; long enough that the runs are merged, not inserted one by one. Key 70 stands
+    // in the first run and again later: the later value wins.
+    struct Run {
+        int first, count, step;
+    };
+    const Run runs[] = {{0, 40, 2}, {1, 30, 2}, {90, 5, 1}, {61, 10, 2}, {70, 1, 1}, {100, 3, 1}, {95, 5, 1}};
+    const auto key = [](int n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "K%03d", n);
+        return std::string(name);
+    };
+    std::string text = kHeader;
+    std::set<int> all;
+    for (const Run& run : runs) {
+        for (int i = 0; i < run.count; ++i) {
+            const int n = run.first + i * run.step;
+            const std::string value = std::to_string(n) + (all.count(n) != 0 ? "b" : "");
+            text += "\n[P\\\\" + key(n) + "]\n\"n\"=\"" + value + "\"\n";
+            all.insert(n);
+        }
+    }
+    const Hive hive(text);
+    const auto names = hive.sub_keys(u"P");
+    ASSERT_EQ(names.size(), all.size());
+    std::size_t i = 0;
+    for (int n : all) {
+        const std::string name = key(n);
+        EXPECT_EQ(names[i++], std::u16string(name.begin(), name.end()));
+        std::u16string path = u"p\\k" + std::u16string(name.begin() + 1, name.end());
+        const std::string value = std::to_string(n) + (n == 70 ? "b" : "");
+        ASSERT_TRUE(hive.value(path, u"N")) << name;
+        EXPECT_EQ(hive.value(path, u"N")->bytes, sz(std::u16string(value.begin(), value.end())).bytes) << name;
+    }
 }
 
 TEST(RegistryHive, AChangeRewritesOnlyItsOwnSection) {

@@ -96,8 +96,11 @@ LONG WINAPI RegEnumKeyExA(HKEY handle, DWORD index, LPSTR name, LPDWORD name_len
                           LPDWORD class_length, PFILETIME last_write) {
     reg::OpenKey key;
     if (const LONG status = usable(handle, KEY_ENUMERATE_SUB_KEYS, key); status != ERROR_SUCCESS) return status;
+    // An enumeration lists the names the hive held at its first index; the next indexes
+    // reuse that list without checking the file again, so a walk of n sub keys reads the
+    // file's state once, not n times.
     bool refreshed = false;
-    const LONG status = reg::read_hive(key.location.hive, [&](const reg::Hive& hive, std::uint64_t generation) {
+    const LONG status = index > 0 && key.sub_keys ? ERROR_SUCCESS : reg::read_hive(key.location.hive, [&](const reg::Hive& hive, std::uint64_t generation) {
         if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
         if (!key.sub_keys || key.generation != generation) {
             key.sub_keys = std::make_shared<const std::vector<std::u16string>>(hive.sub_keys(key.location.path));

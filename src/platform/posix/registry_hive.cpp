@@ -150,7 +150,24 @@ void Hive::index_from(std::size_t offset) {
     if (tail.size() < 32) {
         for (std::size_t i : tail) sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), i, less), i);
     } else {
-        std::sort(tail.begin(), tail.end(), less);
+        // The tail is mostly runs in order too (keys added a group at a time): its runs are
+        // found with one comparison a key and merged pairwise.
+        std::vector<std::size_t> bounds{0};
+        for (std::size_t k = 1; k < tail.size(); ++k) {
+            if (compare(tail[k - 1], tail[k]) > 0) bounds.push_back(k);
+        }
+        bounds.push_back(tail.size());
+        while (bounds.size() > 2) {
+            const std::size_t runs = bounds.size() - 1;
+            std::vector<std::size_t> merged{0};
+            for (std::size_t j = 0; j + 1 < runs; j += 2) {
+                const auto at = [&](std::size_t b) { return tail.begin() + static_cast<std::ptrdiff_t>(bounds[b]); };
+                std::inplace_merge(at(j), at(j + 1), at(j + 2), less);
+                merged.push_back(bounds[j + 2]);
+            }
+            if (runs % 2 == 1) merged.push_back(bounds[runs]);
+            bounds = std::move(merged);
+        }
         const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
         sorted_.insert(sorted_.end(), tail.begin(), tail.end());
         std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end(), less);
@@ -204,9 +221,13 @@ std::size_t Hive::lower_bound(std::u16string_view folded) const {
 
 std::pair<std::size_t, std::size_t> Hive::range_of(std::u16string_view folded) const {
     const std::size_t first = lower_bound(folded);
-    std::size_t last = first;
-    while (last < sorted_.size() && compare_name(name_of(sections_[sorted_[last]]), folded) == 0) ++last;
-    return {first, last};
+    if (first == sorted_.size() || compare_name(name_of(sections_[sorted_[first]]), folded) != 0) return {first, first};
+    // A key that values were appended to has a section for each: the end is searched, not walked.
+    const auto last = std::upper_bound(sorted_.begin() + static_cast<std::ptrdiff_t>(first) + 1, sorted_.end(), folded,
+                                       [this](std::u16string_view key, std::size_t i) {
+                                           return compare_name(name_of(sections_[i]), key) > 0;
+                                       });
+    return {first, static_cast<std::size_t>(last - sorted_.begin())};
 }
 
 bool Hive::has_descendants(std::u16string_view folded) const {
@@ -218,8 +239,9 @@ bool Hive::has_descendants(std::u16string_view folded) const {
 bool Hive::key_exists(std::u16string_view path) const {
     if (path.empty()) return true;
     const std::u16string folded = fold_path(path);
-    const auto range = range_of(folded);
-    return range.first != range.second || has_descendants(folded);
+    const std::size_t at = lower_bound(folded);
+    return (at < sorted_.size() && compare_name(name_of(sections_[sorted_[at]]), folded) == 0) ||
+           has_descendants(folded);
 }
 
 std::vector<std::u16string> Hive::sub_keys(std::u16string_view path) const {
