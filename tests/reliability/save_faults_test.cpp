@@ -144,7 +144,11 @@ TEST_F(SaveFaults, EachFailedValueShowsOneBoxGivesFalseAndLeavesTheFileAsItWas) 
                             }
                         }
                     }
-                    EXPECT_GT(faults.Failures(), 0);
+                    // A save can make fewer calls than the counted one (the wineserver's
+                    // folder is looked up once and kept); then this point was not reached.
+                    if (faults.Failures() == 0) {
+                        EXPECT_LT(faults.FailableTotal(), nth);
+                    }
                 }
                 ++runs;
                 ExpectUnrelatedIntact();
