@@ -10,5 +10,5 @@ $SUDO apt-get install -y -q \
     cmake ninja-build g++ clang llvm libclang-rt-14-dev \
     googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
     g++-mingw-w64-i686 wine wine32:i386 wine64 \
-    python3 valgrind file binutils ca-certificates \
+    clang-tidy python3 valgrind file binutils ca-certificates \
     pkg-config dpkg-dev zip unzip doxygen

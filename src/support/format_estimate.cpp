@@ -77,7 +77,8 @@ bool is_flag(unsigned char c) {
     return c == '#' || c == '*' || c == '-' || c == '+' || c == '0' || c == ' ';
 }
 
-int to_int(const unsigned char* p) { return std::atoi(reinterpret_cast<const char*>(p)); }
+// Widths and precisions are read with atoi, as the formatter reads them: no digits give 0.
+int to_int(const unsigned char* p) { return std::atoi(reinterpret_cast<const char*>(p)); } // NOLINT(cert-err34-c)
 
 // A measured string counts its length, at least 1; a null pointer prints as
 // "(null)", 6. Unmeasured (cursor lost) it counts the least, 1.

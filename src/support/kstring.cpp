@@ -25,7 +25,7 @@ bool is_space(char byte) {
 KString::KString() = default;
 KString::KString(const char* text) : text_(or_empty(text)) {}
 KString::KString(const KString& other) = default;
-KString::KString(const std::string& text) : text_(text) {}
+KString::KString(const std::string& text) : text_(text) {} // NOLINT(modernize-pass-by-value): the exported signature
 KString::~KString() = default;
 
 KString& KString::operator=(const char* text) {

@@ -60,7 +60,7 @@ bool WriteRegString(const char* sub_key, const char* value_name, HKEY root, cons
         RegKey key;
         if (RegCreateKeyExA(root, sub_key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
                             key.Receive(), nullptr) == ERROR_SUCCESS) {
-            const DWORD size = static_cast<DWORD>(std::strlen(text) + 1);
+            const auto size = static_cast<DWORD>(std::strlen(text) + 1);
             if (RegSetValueExA(key.Get(), value_name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), size) ==
                 ERROR_SUCCESS) {
                 written = RegFlushKey(key.Get()) == ERROR_SUCCESS;

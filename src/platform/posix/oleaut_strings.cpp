@@ -18,7 +18,7 @@ BSTR WINAPI SysAllocStringLen(const OLECHAR* text, UINT length) {
     if (block == nullptr) {
         return nullptr;
     }
-    const DWORD byte_count = static_cast<DWORD>(bytes);
+    const auto byte_count = static_cast<DWORD>(bytes);
     std::memcpy(block, &byte_count, kPrefix);
     auto* string = reinterpret_cast<OLECHAR*>(block + kPrefix);
     if (text != nullptr) {

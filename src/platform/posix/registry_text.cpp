@@ -62,7 +62,7 @@ std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
 
 void append_hex(std::string& out, unsigned value, int width) {
     char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%0*x", width, value);
+    static_cast<void>(std::snprintf(buffer, sizeof buffer, "%0*x", width, value));
     out += buffer;
 }
 
@@ -115,10 +115,10 @@ std::optional<std::string> parse_hex_bytes(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') {
+        // Separators, and the backslash of a continuation (its line end and
+        // indentation are skipped as separators).
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == '\\') {
             ++i;
-        } else if (c == '\\') {
-            ++i; // continuation: the line end and indentation are skipped above
         } else if (c == ';') {
             break;
         } else {
@@ -211,7 +211,7 @@ std::optional<std::u16string> unescape(std::string_view text, char terminator, s
         }
         default:
             if (e >= '0' && e <= '7') {
-                unsigned value = static_cast<unsigned>(e - '0');
+                auto value = static_cast<unsigned>(e - '0');
                 for (int digits = 1; digits < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++digits) {
                     value = value * 8 + static_cast<unsigned>(text[i++] - '0');
                 }
@@ -260,7 +260,7 @@ std::string escape(std::u16string_view text, std::string_view delimiters) {
         }
         if (c < 0x20) {
             char buffer[8];
-            std::snprintf(buffer, sizeof buffer, is_octal(next) ? "\\%03o" : "\\%o", static_cast<unsigned>(c));
+            static_cast<void>(std::snprintf(buffer, sizeof buffer, is_octal(next) ? "\\%03o" : "\\%o", static_cast<unsigned>(c)));
             out += buffer;
         } else {
             out += ascii;
@@ -281,9 +281,9 @@ std::string format_key_line(std::u16string_view path, std::int64_t unix_time) {
 
 std::string format_time_line(std::int64_t unix_nanoseconds) {
     constexpr std::int64_t kEpochDifference = 116444736000000000LL; // 1601 to 1970 in 100 ns
-    const auto filetime = static_cast<unsigned long long>(unix_nanoseconds / 100 + kEpochDifference);
+    const std::int64_t filetime = unix_nanoseconds / 100 + kEpochDifference;
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "#time=%llx\n", filetime);
+    static_cast<void>(std::snprintf(buffer, sizeof buffer, "#time=%llx\n", static_cast<unsigned long long>(filetime)));
     return buffer;
 }
 

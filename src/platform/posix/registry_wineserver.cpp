@@ -98,7 +98,10 @@ const std::vector<std::string>& scanned_roots(const std::string& tmp, const std:
             if (std::strncmp(entry->d_name, "wine-", 5) != 0) continue;
             const std::string root = tmp + "/" + entry->d_name;
             struct stat folder = {};
-            if (syscalls().lstat((root + "/" + name).c_str(), &folder) == 0 || errno != ENOENT) roots.push_back(root);
+            std::string path = root;
+            path += '/';
+            path += name;
+            if (syscalls().lstat(path.c_str(), &folder) == 0 || errno != ENOENT) roots.push_back(root);
         }
     }
     scan->roots = std::move(roots);
@@ -120,8 +123,8 @@ bool wineserver_running(const std::string& prefix) {
     struct stat info = {};
     if (syscalls().stat(prefix.c_str(), &info) != 0) return false;
     char name[64];
-    std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(info.st_dev),
-                  static_cast<unsigned long long>(info.st_ino));
+    static_cast<void>(std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(info.st_dev),
+                                    static_cast<unsigned long long>(info.st_ino)));
 
     // Upstream Wine: /tmp/.wine-<uid>; Debian: a wine-XXXXXX folder in the temporary folder.
     if (server_folder_active("/tmp/.wine-" + std::to_string(syscalls().getuid()) + "/" + name)) return true;

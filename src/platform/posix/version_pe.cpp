@@ -86,7 +86,7 @@ public:
         default: return std::nullopt;
         }
         // The directory count, then eight bytes per directory; the resource directory is the third.
-        const std::size_t resource_at = count_at + 4 + 2 * 8;
+        const std::size_t resource_at = count_at + 4 + std::size_t{2} * 8;
         if (optional_size < resource_at + 8 || le32(*optional, count_at) < 3) return std::nullopt;
         const std::uint32_t resource_rva = le32(*optional, resource_at);
         if (resource_rva == 0) return std::nullopt;
@@ -141,7 +141,7 @@ std::optional<std::vector<Entry>> directory(const PeFile& file, std::uint32_t ba
     if (!raw) return std::nullopt;
     std::vector<Entry> entries;
     for (std::uint32_t i = 0; i < count; ++i) {
-        entries.push_back(Entry{le32(*raw, i * 8), le32(*raw, i * 8 + 4)});
+        entries.push_back(Entry{le32(*raw, std::size_t{i} * 8), le32(*raw, std::size_t{i} * 8 + 4)});
     }
     return entries;
 }
