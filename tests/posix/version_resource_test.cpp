@@ -302,7 +302,7 @@ TEST(VersionResourceTest, SizeThenReadOfAnUnchangedFileReadsItOnce) {
 // Every prefix of a good file: a cut anywhere inside the headers or the resource gives nothing.
 TEST(VersionResourceTest, TruncatedFilesGiveNothingUntilTheResourceIsWhole) {
     Sandbox box;
-    const PeImage image = BuildPe(PeOptions{false, BuildVersionResource(sample_info()), 16, 0x0409, 0});
+    const PeImage image = BuildPe(PeOptions{false, BuildVersionResource(sample_info()), 16, 0x0409, 0, {}});
     const std::size_t resource_end = image.resource_data_offset + BuildVersionResource(sample_info()).size();
     for (std::size_t length = 0; length <= image.bytes.size(); ++length) {
         const Loaded loaded = load(box.WriteFile("cut.exe", image.bytes.substr(0, length)));
@@ -317,7 +317,7 @@ TEST(VersionResourceTest, TruncatedFilesGiveNothingUntilTheResourceIsWhole) {
 
 // Damaged headers and resource directories: each gives size 0 with 1812.
 TEST(VersionResourceTest, DamagedHeadersAndDirectories) {
-    const PeImage good = BuildPe(PeOptions{false, BuildVersionResource(sample_info()), 16, 0x0409, 0});
+    const PeImage good = BuildPe(PeOptions{false, BuildVersionResource(sample_info()), 16, 0x0409, 0, {}});
     const std::size_t opt = good.optional_header_offset;
     const std::size_t rsrc_section = good.section_table_offset + 40;
     const std::size_t types = good.type_directory_offset;
@@ -401,7 +401,7 @@ TEST(VersionResourceTest, HostileVersionTrees) {
     for (const auto& c : cases) {
         std::string damaged = tree;
         c.patch(damaged);
-        const Loaded loaded = load(box.WriteFile("hostile.exe", BuildPe(PeOptions{false, damaged, 16, 0x0409, 0}).bytes));
+        const Loaded loaded = load(box.WriteFile("hostile.exe", BuildPe(PeOptions{false, damaged, 16, 0x0409, 0, {}}).bytes));
         ASSERT_GT(loaded.size, 0u) << c.name;
         EXPECT_EQ(loaded.query("\\").has_value(), c.fixed) << c.name;
         EXPECT_EQ(loaded.query("\\StringFileInfo\\040904b0\\CompanyName").has_value(), c.company) << c.name;
@@ -422,7 +422,7 @@ TEST(VersionResourceTest, TextLongerThanItsBlockIsCut) {
     PutLe16(tree, at - 4, 0xffff);
     PutLe16(tree, at + 22 + 2 + 2 + 16, 'X');  // the value's NUL gone: "NetscapeX"
     Sandbox box;
-    const Loaded loaded = load(box.WriteFile("long.exe", BuildPe(PeOptions{false, tree, 16, 0x0409, 0}).bytes));
+    const Loaded loaded = load(box.WriteFile("long.exe", BuildPe(PeOptions{false, tree, 16, 0x0409, 0, {}}).bytes));
     const auto text = loaded.query("\\StringFileInfo\\040904b0\\CompanyName");
     ASSERT_TRUE(text);
     EXPECT_EQ(text->substr(0, 9), "NetscapeX");
@@ -431,7 +431,7 @@ TEST(VersionResourceTest, TextLongerThanItsBlockIsCut) {
 
 // Random damage of a good file, repeatable: nothing crashes, and every pointer stays inside the buffer.
 TEST(VersionResourceTest, RandomDamageStaysInsideTheBuffer) {
-    const PeImage good = BuildPe(PeOptions{false, BuildVersionResource(sample_info()), 16, 0x0409, 0});
+    const PeImage good = BuildPe(PeOptions{false, BuildVersionResource(sample_info()), 16, 0x0409, 0, {}});
     std::uint32_t state = 12345;
     const auto next = [&state] {
         state = state * 1103515245u + 12345u;

@@ -10,6 +10,7 @@
 
 #include "platform/posix/prefix.h"
 #include "platform/posix/registry_wineserver.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/syscalls.h"
 
 namespace vandrel::posix::reg {
@@ -44,25 +45,6 @@ std::mutex store_mutex;
 std::map<std::string, Cached> cache;
 std::uint64_t next_generation = 1;
 
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) syscalls().close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 const char* file_name(HiveId id) { return id == HiveId::machine ? "system.reg" : "user.reg"; }
 const char* root_comment(HiveId id) {
@@ -71,7 +53,7 @@ const char* root_comment(HiveId id) {
 
 // Whether the prefix's system.reg says it is a 64-bit prefix (its header only).
 bool prefix_is_win64(const std::string& prefix) {
-    Fd fd(syscalls().open((prefix + "/system.reg").c_str(), O_RDONLY, 0));
+    FileDescriptor fd(syscalls().open((prefix + "/system.reg").c_str(), O_RDONLY, 0));
     if (fd.get() < 0) return false;
     char buffer[256];
     const ssize_t got = syscalls().pread(fd.get(), buffer, sizeof buffer, 0);
@@ -115,7 +97,7 @@ Cached& refresh(HiveId id, const std::string& prefix) {
     }
     if (cached.state == State::present && cached.identity == identity_of(info)) return cached;
 
-    Fd fd(syscalls().open(path.c_str(), O_RDONLY, 0));
+    FileDescriptor fd(syscalls().open(path.c_str(), O_RDONLY, 0));
     std::string bytes;
     if (fd.get() < 0 || !read_all(fd.get(), bytes, info)) {
         cached.state = State::unreadable;
@@ -166,7 +148,7 @@ bool write_all(int fd, const std::string& text) {
 bool append_file(const std::string& path, std::string_view addition, const struct stat& expected,
                  struct stat& written) {
     constexpr std::size_t kPage = 4096;
-    Fd fd(syscalls().open(path.c_str(), O_WRONLY | O_APPEND, 0));
+    FileDescriptor fd(syscalls().open(path.c_str(), O_WRONLY | O_APPEND, 0));
     struct stat info = {};
     if (fd.get() < 0 || syscalls().fstat(fd.get(), &info) != 0) return false;
     if (info.st_ino != expected.st_ino || info.st_dev != expected.st_dev || info.st_size != expected.st_size) {
@@ -195,7 +177,7 @@ bool append_file(const std::string& path, std::string_view addition, const struc
 }
 
 bool sync_folder(const std::string& folder) {
-    Fd fd(syscalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
+    FileDescriptor fd(syscalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
     return fd.get() >= 0 && syscalls().fsync(fd.get()) == 0;
 }
 
@@ -207,7 +189,7 @@ bool replace_file(const std::string& prefix, const std::string& path, const std:
                              ".tmp";
     bool ok = false;
     {
-        Fd fd(syscalls().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode));
+        FileDescriptor fd(syscalls().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode));
         if (fd.get() < 0) return false;
         ok = write_all(fd.get(), text) && syscalls().fsync(fd.get()) == 0 && syscalls().fstat(fd.get(), &written) == 0;
         ok = syscalls().close(fd.release()) == 0 && ok;
@@ -244,7 +226,7 @@ LONG change_hive(HiveId id, const std::function<LONG(Hive& hive)>& change) {
     if (!make_folders(prefix)) return ERROR_ACCESS_DENIED;
 
     // One writer at a time across processes: an exclusive lock on a file beside the hive.
-    Fd lock(syscalls().open((prefix + "/." + file_name(id) + ".lock").c_str(), O_RDWR | O_CREAT, 0644));
+    FileDescriptor lock(syscalls().open((prefix + "/." + file_name(id) + ".lock").c_str(), O_RDWR | O_CREAT, 0644));
     if (lock.get() < 0) return ERROR_ACCESS_DENIED;
     struct flock request = {};
     request.l_type = F_WRLCK;

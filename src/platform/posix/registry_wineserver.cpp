@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/dir_handle.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/syscalls.h"
 
 namespace vandrel::posix::reg {
@@ -20,14 +21,12 @@ namespace {
 bool server_folder_active(const std::string& folder) {
     struct stat info = {};
     if (syscalls().lstat((folder + "/socket").c_str(), &info) != 0) return false;
-    const int fd = syscalls().open((folder + "/lock").c_str(), O_RDWR, 0);
-    if (fd < 0) return true; // a socket without a lock we can test: assume it runs
+    const FileDescriptor lock(syscalls().open((folder + "/lock").c_str(), O_RDWR, 0));
+    if (lock.get() < 0) return true; // a socket without a lock we can test: assume it runs
     struct flock probe = {};
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
-    const bool held = syscalls().lock(fd, F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
-    syscalls().close(fd);
-    return held;
+    return syscalls().lock(lock.get(), F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
 }
 
 std::string temp_folder() {
@@ -38,14 +37,15 @@ std::string temp_folder() {
 // The wine-XXXXXX folder that the prefix's "wineserver" file names (Debian's Wine keeps it
 // there, so that every server of the prefix uses the same folder); empty when none.
 std::string named_root(const std::string& prefix) {
-    const int fd = syscalls().open((prefix + "/wineserver").c_str(), O_RDONLY, 0);
-    if (fd < 0) return {};
-    char buffer[256];
     ssize_t got = -1;
-    do {
-        got = syscalls().read(fd, buffer, sizeof buffer);
-    } while (got < 0 && errno == EINTR);
-    syscalls().close(fd);
+    char buffer[256];
+    {
+        const FileDescriptor file(syscalls().open((prefix + "/wineserver").c_str(), O_RDONLY, 0));
+        if (file.get() < 0) return {};
+        do {
+            got = syscalls().read(file.get(), buffer, sizeof buffer);
+        } while (got < 0 && errno == EINTR);
+    }
     if (got <= 0 || got == static_cast<ssize_t>(sizeof buffer)) return {};
     std::string name(buffer, static_cast<std::size_t>(got));
     while (!name.empty() && (name.back() == '\n' || name.back() == '\0')) name.pop_back();

@@ -9,6 +9,7 @@
 
 #include "platform/posix/last_error.h"
 #include "platform/posix/path_resolve.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/syscalls.h"
 #include "platform/posix/version_block.h"
 #include "platform/posix/version_pe.h"
@@ -19,19 +20,6 @@ namespace {
 // The tree's own length is a 16-bit word: nothing past it is ever reached.
 constexpr std::size_t kMaxTree = 0xffff;
 
-class File {
-public:
-    explicit File(int fd) : fd_(fd) {}
-    ~File() {
-        if (fd_ >= 0) syscalls().close(fd_);
-    }
-    File(const File&) = delete;
-    File& operator=(const File&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // The buffer that GetFileVersionInfoA fills for the file at host, with the
 // stamp of the file read, or nothing with the last error set: 5 for a folder
@@ -39,13 +27,13 @@ private:
 // resource.
 std::optional<std::vector<unsigned char>> read_block(const std::string& host, FileStamp& stamp) {
     // Non-blocking, so that a FIFO never holds the caller up; only regular files are read.
-    File file(syscalls().open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0));
-    if (file.fd() < 0) {
+    FileDescriptor file(syscalls().open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0));
+    if (file.get() < 0) {
         set_last_error(errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
         return std::nullopt;
     }
     struct stat info {};
-    if (syscalls().fstat(file.fd(), &info) != 0) {
+    if (syscalls().fstat(file.get(), &info) != 0) {
         set_last_error(ERROR_RESOURCE_DATA_NOT_FOUND);
         return std::nullopt;
     }
@@ -55,7 +43,7 @@ std::optional<std::vector<unsigned char>> read_block(const std::string& host, Fi
     }
     stamp = FileStamp::of(info);
     const auto raw = S_ISREG(info.st_mode) && info.st_size >= 0
-                         ? read_pe_version_resource(file.fd(), static_cast<std::uint64_t>(info.st_size), kMaxTree)
+                         ? read_pe_version_resource(file.get(), static_cast<std::uint64_t>(info.st_size), kMaxTree)
                          : std::nullopt;
     if (!raw) {
         set_last_error(ERROR_RESOURCE_DATA_NOT_FOUND);
