@@ -10,6 +10,7 @@
 namespace vandrel::fuzz {
 namespace {
 
+using vandrel::test::BrowserVersionInfo;
 using vandrel::test::BuildPe;
 using vandrel::test::BuildVersionResource;
 using vandrel::test::MakeBrowserExe;
@@ -28,15 +29,6 @@ std::string raw(T value) {
     return bytes;
 }
 
-VersionInfo browser_info(const std::string& company, std::uint16_t major, std::uint16_t minor) {
-    VersionInfo info;
-    info.file_version = {major, minor, 0, 0};
-    info.product_version = {major, minor, 0, 0};
-    info.translations = {Translation{0x0409, 0x04b0}};
-    info.string_tables = {StringTable{Translation{0x0409, 0x04b0}, {{"CompanyName", company}}, ""}};
-    return info;
-}
-
 // Mode byte of the version target: bit 0 wraps the rest into a sound PE as its
 // resource, bit 1 names the file Netscp.exe, bit 2 makes that PE a PE32+.
 std::vector<Seed> version_seeds() {
@@ -45,17 +37,17 @@ std::vector<Seed> version_seeds() {
     seeds.push_back({"ms4-file", std::string(1, '\0') + MakeBrowserExe("Microsoft Corporation", 4, 72)});
     seeds.push_back({"no-version-netscp", std::string(1, '\2') + vandrel::test::MakeExeWithoutVersion()});
     seeds.push_back({"empty-file", std::string(1, '\0')});
-    VersionInfo two = browser_info("Caf\xc3\xa9 Corp", 6, 0);
+    VersionInfo two = BrowserVersionInfo("Caf\xc3\xa9 Corp", 6, 0);
     two.translations.push_back(Translation{0x0407, 0x04e4});
     two.string_tables.push_back(StringTable{Translation{0x0407, 0x04e4}, {{"CompanyName", "Netscape"}}, ""});
     seeds.push_back({"two-translations-resource", std::string(1, '\1') + BuildVersionResource(two)});
-    seeds.push_back({"ms5-resource-pe32plus", std::string(1, '\5') + BuildVersionResource(browser_info("Microsoft", 5, 0))});
-    VersionInfo bare = browser_info("Netscape", 4, 79);
+    seeds.push_back({"ms5-resource-pe32plus", std::string(1, '\5') + BuildVersionResource(BrowserVersionInfo("Microsoft", 5, 0))});
+    VersionInfo bare = BrowserVersionInfo("Netscape", 4, 79);
     bare.has_fixed_info = false;
     seeds.push_back({"no-fixed-info-resource", std::string(1, '\1') + BuildVersionResource(bare)});
 
     // Damaged trees that the reader must survive.
-    std::string resource = BuildVersionResource(browser_info("Netscape", 3, 0));
+    std::string resource = BuildVersionResource(BrowserVersionInfo("Netscape", 3, 0));
     std::string huge = resource;
     PutLe16(huge, 0, 0xffff);
     seeds.push_back({"root-length-ffff", std::string(1, '\1') + huge});

@@ -13,6 +13,7 @@
 
 namespace {
 
+using vandrel::test::BrowserVersionInfo;
 using vandrel::test::BuildPe;
 using vandrel::test::MakeBrowserExe;
 using vandrel::test::MakeExe;
@@ -36,15 +37,6 @@ Outcome classify(const std::string& path) {
     const BROWSER result = GetBrowserVersion(path.c_str(), &minor);
     EXPECT_EQ(GetBrowserVersion(path.c_str(), nullptr), result) << path;
     return Outcome{result, minor};
-}
-
-VersionInfo company_info(const std::string& company, std::uint16_t major, std::uint16_t minor) {
-    VersionInfo info;
-    info.file_version = {major, minor, 0, 0};
-    info.product_version = {major, minor, 0, 0};
-    info.translations = {Translation{0x0409, 0x04b0}};
-    info.string_tables = {StringTable{Translation{0x0409, 0x04b0}, {{"CompanyName", company}}, ""}};
-    return info;
 }
 
 struct VersionCase {
@@ -117,7 +109,7 @@ TEST(GetBrowserVersionTest, ClassifiesByCompanyAndProductVersion) {
 
 TEST(GetBrowserVersionTest, OnlyTheProductVersionCounts) {
     Sandbox box;
-    VersionInfo info = company_info(kMicrosoft, 4, 72);
+    VersionInfo info = BrowserVersionInfo(kMicrosoft, 4, 72);
     info.file_version = {6, 0, 0, 0};
     info.product_version = {4, 72, 3110, 8};
     Outcome got = classify(box.WriteFile("product-4.72.exe", MakeExe(info)));
@@ -133,7 +125,7 @@ TEST(GetBrowserVersionTest, OnlyTheProductVersionCounts) {
 
 TEST(GetBrowserVersionTest, Pe32PlusFilesAreReadToo) {
     Sandbox box;
-    const Outcome got = classify(box.WriteFile("wide.exe", MakeExe(company_info(kNetscape, 6, 1), true)));
+    const Outcome got = classify(box.WriteFile("wide.exe", MakeExe(BrowserVersionInfo(kNetscape, 6, 1), true)));
     EXPECT_EQ(got.result, BROWSER_NS_6);
     EXPECT_EQ(got.minor, kSentinel);
 }
@@ -145,7 +137,7 @@ TEST(GetBrowserVersionTest, MissingPiecesGiveUnknown) {
         VersionInfo info;
     };
     std::vector<Case> cases;
-    const VersionInfo good = company_info(kMicrosoft, 4, 72);
+    const VersionInfo good = BrowserVersionInfo(kMicrosoft, 4, 72);
     {
         // Only the first translation counts, even when a later one has a company name.
         VersionInfo info = good;
@@ -184,7 +176,7 @@ TEST(GetBrowserVersionTest, MissingPiecesGiveUnknown) {
 
 TEST(GetBrowserVersionTest, FirstTranslationDecidesWhenLaterOnesDiffer) {
     Sandbox box;
-    VersionInfo info = company_info(kMicrosoft, 4, 70);
+    VersionInfo info = BrowserVersionInfo(kMicrosoft, 4, 70);
     info.translations = {Translation{0x0409, 0x04b0}, Translation{0x0407, 0x04e4}};
     info.string_tables.push_back(StringTable{Translation{0x0407, 0x04e4}, {{"CompanyName", kNetscape}}, ""});
     const Outcome got = classify(box.WriteFile("two.exe", MakeExe(info)));
@@ -194,7 +186,7 @@ TEST(GetBrowserVersionTest, FirstTranslationDecidesWhenLaterOnesDiffer) {
 
 TEST(GetBrowserVersionTest, BlockNamesMatchWithoutRegardToCase) {
     Sandbox box;
-    VersionInfo info = company_info(kNetscape, 4, 5);
+    VersionInfo info = BrowserVersionInfo(kNetscape, 4, 5);
     info.string_tables[0].name_override = "040904B0";
     info.string_tables[0].strings = {{"COMPANYNAME", kNetscape}};
     EXPECT_EQ(classify(box.WriteFile("upper.exe", MakeExe(info))).result, BROWSER_NS_4_0);
@@ -289,10 +281,10 @@ TEST(GetBrowserVersionTest, VersionResourceInTheUsersLanguageIsRead) {
     };
     for (const auto& c : cases) {
         PeOptions options;
-        options.resource = BuildVersionResource(company_info(kMicrosoft, 6, 0));
+        options.resource = BuildVersionResource(BrowserVersionInfo(kMicrosoft, 6, 0));
         options.resource_language = c.language;
         for (std::uint16_t other : c.others) {
-            options.other_languages.emplace_back(other, BuildVersionResource(company_info(kNetscape, 4, 50)));
+            options.other_languages.emplace_back(other, BuildVersionResource(BrowserVersionInfo(kNetscape, 4, 50)));
         }
         EXPECT_EQ(classify(box.WriteFile(c.relative, BuildPe(options).bytes)).result, c.expected) << c.relative;
     }

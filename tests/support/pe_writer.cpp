@@ -298,7 +298,7 @@ std::string MakeExe(const VersionInfo& info, bool pe32_plus) {
     return BuildPe(options).bytes;
 }
 
-std::string MakeBrowserExe(const std::string& company, std::uint16_t major, std::uint16_t minor) {
+VersionInfo BrowserVersionInfo(const std::string& company, std::uint16_t major, std::uint16_t minor) {
     VersionInfo info;
     info.file_version = {major, minor, 0, 0};
     info.product_version = {major, minor, 0, 0};
@@ -307,7 +307,11 @@ std::string MakeBrowserExe(const std::string& company, std::uint16_t major, std:
     table.translation = Translation{0x0409, 0x04b0};
     table.strings = {{"CompanyName", company}};
     info.string_tables = {table};
-    return MakeExe(info);
+    return info;
+}
+
+std::string MakeBrowserExe(const std::string& company, std::uint16_t major, std::uint16_t minor) {
+    return MakeExe(BrowserVersionInfo(company, major, minor));
 }
 
 std::string MakeExeWithoutVersion() { return BuildPe(PeOptions{}).bytes; }

@@ -83,6 +83,8 @@ PeImage BuildPe(const PeOptions& options);
 std::string MakeExe(const VersionInfo& info, bool pe32_plus = false);
 
 // Translation 0409/04b0 with CompanyName = company; file and product version major.minor.0.0.
+VersionInfo BrowserVersionInfo(const std::string& company, std::uint16_t major, std::uint16_t minor);
+// A PE32 executable with that version resource.
 std::string MakeBrowserExe(const std::string& company, std::uint16_t major, std::uint16_t minor);
 
 // A valid PE32 executable without any resource.
