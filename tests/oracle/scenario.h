@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/win32_api.h"
+#include "support/registry_values.h"
+#include "support/sandbox.h"
 
 namespace vandrel::oracle {
 
@@ -35,17 +37,9 @@ private:
     std::vector<std::pair<std::string, std::string>> spellings_; // spelling, token
 };
 
-// Registry values through this build's registry calls.
-struct RawValue {
-    DWORD type = 0;
-    std::string data;
-};
-bool SetValue(HKEY root, const std::string& key, const char* name, DWORD type, const std::string& data);
-std::optional<RawValue> GetValue(HKEY root, const std::string& key, const char* name);
-std::optional<DWORD> CountValues(HKEY root, const std::string& key);
+// The sub key names of a key, in enumeration order (registry values and key trees
+// come from tests/support/registry_values.h and sandbox.h).
 std::vector<std::string> SubKeys(HKEY root, const std::string& key);
-// Removes a key and everything below it.
-void DeleteTree(HKEY root, const std::string& key);
 
 // Removes what any scenario may have left: the probe keys, the store, the scenario folder.
 void ResetMachine();

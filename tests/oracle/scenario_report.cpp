@@ -22,12 +22,12 @@ json StoredValues(const ShortNames& names) {
     json values = json::array();
     for (int n = 0;; ++n) {
         const std::string name = "Path" + std::to_string(n);
-        const auto value = GetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, name.c_str());
+        const auto value = vandrel::test::GetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, name.c_str());
         if (!value) break;
-        values.push_back({{"name", name}, {"type", value->type}, {"data", Bytes(names.Unexpand(value->data))}});
+        values.push_back({{"name", name}, {"type", value->type}, {"data", Bytes(names.Unexpand(value->bytes))}});
     }
-    const auto count = CountValues(HKEY_CURRENT_USER, BROWSER_PATHS_KEY);
-    return {{"values", values}, {"count", count ? json(*count) : json(nullptr)}};
+    const auto counts = vandrel::test::CountKey(HKEY_CURRENT_USER, BROWSER_PATHS_KEY);
+    return {{"values", values}, {"count", counts ? json(counts->values) : json(nullptr)}};
 }
 
 } // namespace vandrel::oracle

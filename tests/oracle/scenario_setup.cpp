@@ -125,14 +125,14 @@ std::string ShortNames::Unexpand(std::string text) const {
 }
 
 void ResetMachine() {
-    DeleteTree(HKEY_CURRENT_USER, "Software\\Korvalen");
-    DeleteTree(HKEY_CURRENT_USER, "Software\\Classes\\NetscapeMarkup");
-    DeleteTree(HKEY_CURRENT_USER, "Software\\Classes\\htmlfile");
-    DeleteTree(HKEY_CLASSES_ROOT, "NetscapeMarkup");
-    DeleteTree(HKEY_CLASSES_ROOT, "htmlfile");
-    DeleteTree(HKEY_LOCAL_MACHINE, "Software\\Netscape");
+    vandrel::test::DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Korvalen");
+    vandrel::test::DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Classes\\NetscapeMarkup");
+    vandrel::test::DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Classes\\htmlfile");
+    vandrel::test::DeleteKeyTree(HKEY_CLASSES_ROOT, "NetscapeMarkup");
+    vandrel::test::DeleteKeyTree(HKEY_CLASSES_ROOT, "htmlfile");
+    vandrel::test::DeleteKeyTree(HKEY_LOCAL_MACHINE, "Software\\Netscape");
     for (const std::string& child : SubKeys(HKEY_LOCAL_MACHINE, kUninstall)) {
-        DeleteTree(HKEY_LOCAL_MACHINE, std::string(kUninstall) + "\\" + child);
+        vandrel::test::DeleteKeyTree(HKEY_LOCAL_MACHINE, std::string(kUninstall) + "\\" + child);
     }
     std::error_code ignored;
     std::filesystem::remove_all(HostPath(kScenarioRoot), ignored);
@@ -177,16 +177,16 @@ std::vector<std::string> SetRegistry(const json& scenario, ShortNames& names) {
             data = names.Expand(value.value("data", std::string()));
             if (value.value("nul", true)) data.push_back('\0');
         }
-        if (!SetValue(root_of(value.at("root").get<std::string>()), key, is_default ? nullptr : name.c_str(),
-                               type, data)) {
+        if (vandrel::test::SetValue(root_of(value.at("root").get<std::string>()), key,
+                                    is_default ? nullptr : name.c_str(), type, data) != ERROR_SUCCESS) {
             errors.push_back("value " + value.dump());
         }
     }
     int number = 0;
     for (const json& text : scenario.value("stored", json::array())) {
         const std::string name = "Path" + std::to_string(number++);
-        if (!SetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, name.c_str(), REG_SZ,
-                      names.Expand(text.get<std::string>()) + '\0')) {
+        if (vandrel::test::SetString(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, name.c_str(),
+                                     names.Expand(text.get<std::string>())) != ERROR_SUCCESS) {
             errors.push_back("stored " + name);
         }
     }

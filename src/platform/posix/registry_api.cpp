@@ -24,6 +24,18 @@ std::optional<reg::KeyLocation> locate(const reg::OpenKey& base, const char* sub
     return location;
 }
 
+// Where a sub key of an open key lies, and whether it exists (then spelled as stored).
+LONG find_sub_key(const reg::OpenKey& base, LPCSTR sub_key, std::optional<reg::KeyLocation>& location,
+                  bool& exists) {
+    return reg::read_hive(base.location.hive, [&](const reg::Hive& hive, std::uint64_t) {
+        location = locate(base, sub_key, hive);
+        if (!location) return ERROR_BAD_PATHNAME;
+        exists = hive.key_exists(location->path);
+        if (exists) location->path = hive.spelled(location->path);
+        return ERROR_SUCCESS;
+    });
+}
+
 LONG open_or_create(HKEY root, LPCSTR sub_key, REGSAM access, PHKEY result, bool create, LPDWORD disposition) {
     if (result == nullptr) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
@@ -31,14 +43,9 @@ LONG open_or_create(HKEY root, LPCSTR sub_key, REGSAM access, PHKEY result, bool
     if (!base) return ERROR_INVALID_HANDLE;
     std::optional<reg::KeyLocation> location;
     bool exists = false;
-    const LONG located = reg::read_hive(base->location.hive, [&](const reg::Hive& hive, std::uint64_t) {
-        location = locate(*base, sub_key, hive);
-        if (!location) return ERROR_BAD_PATHNAME;
-        exists = hive.key_exists(location->path);
-        if (exists) location->path = hive.spelled(location->path);
-        return ERROR_SUCCESS;
-    });
-    if (located != ERROR_SUCCESS) return located;
+    if (const LONG located = find_sub_key(*base, sub_key, location, exists); located != ERROR_SUCCESS) {
+        return located;
+    }
     if (!exists && !create) return ERROR_FILE_NOT_FOUND;
     DWORD outcome = REG_OPENED_EXISTING_KEY;
     if (!exists) {
@@ -241,13 +248,9 @@ LONG WINAPI RegDeleteKeyA(HKEY root, LPCSTR sub_key) {
     if (sub_key == nullptr) return ERROR_INVALID_PARAMETER;
     std::optional<reg::KeyLocation> location;
     bool exists = false;
-    const LONG located = reg::read_hive(base->location.hive, [&](const reg::Hive& hive, std::uint64_t) {
-        location = locate(*base, sub_key, hive);
-        if (!location) return ERROR_BAD_PATHNAME;
-        exists = hive.key_exists(location->path);
-        return ERROR_SUCCESS;
-    });
-    if (located != ERROR_SUCCESS) return located;
+    if (const LONG located = find_sub_key(*base, sub_key, location, exists); located != ERROR_SUCCESS) {
+        return located;
+    }
     if (!exists) return ERROR_FILE_NOT_FOUND;
     if (location->path.empty()) return ERROR_ACCESS_DENIED;
     return reg::change_hive(location->hive, [&](reg::Hive& hive) {
