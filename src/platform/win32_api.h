@@ -21,11 +21,11 @@
 #  include "platform/posix/win32_types.h"
 #  include "platform/posix/crt_api.h"
 #  include "platform/posix/kernel_api.h"
-#  include "platform/posix/oleaut_api.h"
-#  include "platform/posix/registry_api.h"
-#  include "platform/posix/shell_api.h"
-#  include "platform/posix/user_api.h"
-#  include "platform/posix/version_api.h"
+#  include "platform/posix/text/oleaut_api.h"
+#  include "platform/posix/registry/registry_api.h"
+#  include "platform/posix/files/shell_api.h"
+#  include "platform/posix/user/user_api.h"
+#  include "platform/posix/version/version_api.h"
 #endif
 
 #include "platform/message_box_hook.h"

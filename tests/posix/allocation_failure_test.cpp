@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "list/browser_list.h"
-#include "platform/posix/registry_handles.h"
+#include "platform/posix/registry/registry_handles.h"
 #include "support/browser_files.h"
 #include "support/registry_values.h"
 #include "support/sandbox.h"

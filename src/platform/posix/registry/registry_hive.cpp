@@ -1,0 +1,561 @@
+// POSIX stand-in: a Wine registry file held as its bytes plus an index of its key sections.
+#include "platform/posix/registry/registry_hive.h"
+
+#include <algorithm>
+
+#include "platform/posix/registry/registry_key_name.h"
+
+namespace vandrel::posix::reg {
+namespace {
+
+constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
+// Blank lines past this many before a key line are padding left by an addition.
+constexpr std::size_t kLongLead = 16;
+
+bool is_blank_line(std::string_view line) { return line.empty() || line == "\r"; }
+
+std::string_view without_line_end(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+// Wine's form of a value: a quoted string. A cut copy of such a line never reads as a
+// value (Wine and this layer both need its closing quote), so it alone may be appended.
+bool written_quoted(const ValueData& data) {
+    const std::string& b = data.bytes;
+    return (data.type == 1 || data.type == 2 || data.type == 7) && b.size() >= 2 && b.size() % 2 == 0 &&
+           b[b.size() - 1] == '\0' && b[b.size() - 2] == '\0';
+}
+
+// How a folded name stands to a folded prefix: 0 it does not start with it, 1 it is it,
+// 2 it starts with it and goes on.
+int prefix_match(std::string_view escaped, std::u16string_view prefix) {
+    FoldedName name(escaped);
+    for (char16_t unit : prefix) {
+        if (name.next() != unit) return 0;
+    }
+    return name.next() < 0 ? 1 : 2;
+}
+
+std::u16string with_separator(std::u16string_view folded) {
+    std::u16string prefix(folded);
+    if (!prefix.empty()) prefix += u'\0';
+    return prefix;
+}
+
+} // namespace
+
+Hive Hive::empty(std::string_view root_comment, bool win64) {
+    Hive hive;
+    hive.registry_file_ = true;
+    hive.win64_ = win64;
+    hive.bytes_ = std::string(kHeader) + "\n;; All keys relative to " + std::string(root_comment) + "\n\n#arch=" +
+                  (win64 ? "win64" : "win32") + "\n";
+    hive.header_end_ = hive.bytes_.size();
+    hive.saved_size_ = hive.bytes_.size();
+    return hive;
+}
+
+Hive::Hive(std::string bytes) : bytes_(std::move(bytes)) {
+    const std::string_view data(bytes_);
+    saved_size_ = data.size();
+    header_end_ = data.size();
+    const bool header_ok = data.substr(0, kHeader.size()) == kHeader &&
+                           (data.size() == kHeader.size() || data[kHeader.size()] == '\n' ||
+                            data[kHeader.size()] == '\r');
+    if (!header_ok) return;
+    registry_file_ = true;
+    index_from(0);
+    win64_ = data.substr(0, header_end_).find("#arch=win64") != std::string_view::npos;
+}
+
+std::string_view Hive::name_of(const Section& section) const {
+    return std::string_view(bytes_).substr(section.key_line + 1, section.name_end - section.key_line - 1);
+}
+
+std::u16string Hive::path_of(const Section& section) const {
+    std::size_t end = 0;
+    return unescape(name_of(section), '\0', end).value_or(std::u16string());
+}
+
+int Hive::compare(std::size_t a, std::size_t b) const {
+    return compare_names(name_of(sections_[a]), name_of(sections_[b]));
+}
+
+void Hive::index_from(std::size_t offset) {
+    const std::string_view data(bytes_);
+    const std::size_t first_new = sections_.size();
+    std::size_t floor = offset;
+    for (std::size_t pos = data.find("\n[", offset == 0 ? 0 : offset - 1); pos != std::string_view::npos;
+         pos = data.find("\n[", pos + 2)) {
+        Section section;
+        section.key_line = pos + 1;
+        // Each section owns the blank lines just before its key line.
+        std::size_t start = section.key_line;
+        while (start > floor) {
+            const std::size_t previous_end = start - 1; // the '\n' ending the previous line
+            const std::size_t nl = previous_end == 0 ? std::string_view::npos : data.rfind('\n', previous_end - 1);
+            const std::size_t previous_start = nl == std::string_view::npos ? 0 : nl + 1;
+            if (previous_start < floor || !is_blank_line(data.substr(previous_start, previous_end - previous_start))) {
+                break;
+            }
+            start = previous_start;
+        }
+        section.begin = start;
+        const std::size_t eol = std::min(data.find('\n', section.key_line), data.size());
+        const std::size_t name_end = key_name_end(data.substr(section.key_line, eol - section.key_line));
+        if (name_end != std::string_view::npos) {
+            section.named = true;
+            section.name_end = section.key_line + name_end;
+        }
+        sections_.push_back(section);
+        floor = section.key_line + 1;
+    }
+    const std::size_t count = sections_.size();
+    for (std::size_t i = first_new; i < count; ++i) sections_[i].end = i + 1 < count ? sections_[i + 1].begin : data.size();
+    const std::size_t next_begin = count > first_new ? sections_[first_new].begin : data.size();
+    if (first_new > 0) {
+        sections_[first_new - 1].end = next_begin;
+    } else {
+        header_end_ = next_begin;
+    }
+
+    // Wine writes its keys sorted: the sorted run is taken as it stands, one comparison
+    // of neighbours a key; what follows it is sorted on its own and merged in.
+    std::vector<std::size_t> tail;
+    for (std::size_t i = first_new; i < count; ++i) {
+        const Section& section = sections_[i];
+        if (run_end_ == i) {
+            if (!section.named) {
+                run_end_ = i + 1;
+                continue;
+            }
+            const int c = sorted_.empty() ? 1 : compare(i, sorted_.back());
+            if (c >= 0) {
+                if (c == 0) repeated_bytes_ += section.end - section.begin;
+                sorted_.push_back(i);
+                run_end_ = i + 1;
+                continue;
+            }
+        }
+        if (section.named) {
+            tail.push_back(i);
+            repeated_bytes_ += section.end - section.begin;
+        }
+    }
+    const auto less = [this](std::size_t a, std::size_t b) {
+        const int c = compare(a, b);
+        return c < 0 || (c == 0 && a < b);
+    };
+    if (tail.size() < 32) {
+        for (std::size_t i : tail) sorted_.insert(std::upper_bound(sorted_.begin(), sorted_.end(), i, less), i);
+    } else {
+        // The tail is mostly runs in order too (keys added a group at a time): its runs are
+        // found with one comparison a key and merged pairwise.
+        std::vector<std::size_t> bounds{0};
+        for (std::size_t k = 1; k < tail.size(); ++k) {
+            if (compare(tail[k - 1], tail[k]) > 0) bounds.push_back(k);
+        }
+        bounds.push_back(tail.size());
+        while (bounds.size() > 2) {
+            const std::size_t runs = bounds.size() - 1;
+            std::vector<std::size_t> merged{0};
+            for (std::size_t j = 0; j + 1 < runs; j += 2) {
+                const auto at = [&](std::size_t b) { return tail.begin() + static_cast<std::ptrdiff_t>(bounds[b]); };
+                std::inplace_merge(at(j), at(j + 1), at(j + 2), less);
+                merged.push_back(bounds[j + 2]);
+            }
+            if (runs % 2 == 1) merged.push_back(bounds[runs]);
+            bounds = std::move(merged);
+        }
+        const auto middle = static_cast<std::ptrdiff_t>(sorted_.size());
+        sorted_.insert(sorted_.end(), tail.begin(), tail.end());
+        std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end(), less);
+    }
+}
+
+const Hive::Body& Hive::body_of(std::size_t index) const {
+    if (const auto it = bodies_.find(index); it != bodies_.end()) return it->second;
+    const Section& section = sections_[index];
+    Body body;
+    const std::string_view data(bytes_);
+    std::size_t pos = data.find('\n', section.key_line);
+    pos = pos == std::string_view::npos || pos >= section.end ? section.end : pos + 1;
+    while (pos < section.end) {
+        // One record: a line and, while it ends with '\', the lines that continue it.
+        std::size_t stop = pos;
+        for (;;) {
+            const std::size_t eol = data.find('\n', stop);
+            const std::size_t next = eol == std::string_view::npos || eol >= section.end ? section.end : eol + 1;
+            const std::string_view line = without_line_end(data.substr(stop, next - stop));
+            stop = next;
+            if (line.empty() || line.back() != '\\' || stop >= section.end) break;
+        }
+        Line line;
+        line.text = bytes_.substr(pos, stop - pos);
+        const std::string_view content = without_line_end(line.text);
+        if (content.substr(0, 6) == "#time=") {
+            line.is_time = true;
+        } else if (!content.empty() && (content[0] == '"' || content[0] == '@')) {
+            line.value = parse_value_line(content);
+            if (line.value) line.folded_name = fold_name(line.value->name);
+        }
+        body.lines.push_back(std::move(line));
+        pos = stop;
+    }
+    return bodies_.emplace(index, std::move(body)).first->second;
+}
+
+Hive::Body& Hive::body_of(std::size_t index) {
+    return const_cast<Body&>(static_cast<const Hive*>(this)->body_of(index));
+}
+
+std::size_t Hive::lower_bound(std::u16string_view folded) const {
+    return static_cast<std::size_t>(
+        std::lower_bound(sorted_.begin(), sorted_.end(), folded,
+                         [this](std::size_t i, std::u16string_view key) {
+                             return compare_name(name_of(sections_[i]), key) < 0;
+                         }) -
+        sorted_.begin());
+}
+
+std::pair<std::size_t, std::size_t> Hive::range_of(std::u16string_view folded) const {
+    const std::size_t first = lower_bound(folded);
+    if (first == sorted_.size() || compare_name(name_of(sections_[sorted_[first]]), folded) != 0) return {first, first};
+    // A key that values were appended to has a section for each: the end is searched, not walked.
+    const auto last = std::upper_bound(sorted_.begin() + static_cast<std::ptrdiff_t>(first) + 1, sorted_.end(), folded,
+                                       [this](std::u16string_view key, std::size_t i) {
+                                           return compare_name(name_of(sections_[i]), key) > 0;
+                                       });
+    return {first, static_cast<std::size_t>(last - sorted_.begin())};
+}
+
+bool Hive::has_descendants(std::u16string_view folded) const {
+    const std::u16string prefix = with_separator(folded);
+    const std::size_t at = lower_bound(prefix);
+    return at < sorted_.size() && prefix_match(name_of(sections_[sorted_[at]]), prefix) == 2;
+}
+
+bool Hive::key_exists(std::u16string_view path) const {
+    if (path.empty()) return true;
+    const std::u16string folded = fold_path(path);
+    const std::size_t at = lower_bound(folded);
+    return (at < sorted_.size() && compare_name(name_of(sections_[sorted_[at]]), folded) == 0) ||
+           has_descendants(folded);
+}
+
+std::vector<std::u16string> Hive::sub_keys(std::u16string_view path) const {
+    std::vector<std::u16string> names;
+    const std::u16string prefix = with_separator(fold_path(path));
+    std::u16string last_folded, folded;
+    for (std::size_t at = lower_bound(prefix); at < sorted_.size(); ++at) {
+        const std::string_view escaped = name_of(sections_[sorted_[at]]);
+        FoldedName name(escaped);
+        bool match = true;
+        for (char16_t unit : prefix) {
+            if (name.next() != unit) {
+                match = false;
+                break;
+            }
+        }
+        if (!match) break;
+        // Only the child's part of the name is decoded, and spelt out only once a child.
+        const std::size_t start = name.position();
+        folded.clear();
+        int unit = 0;
+        std::size_t stop = start;
+        for (;;) {
+            stop = name.position();
+            if ((unit = name.next()) <= 0) break;
+            folded += static_cast<char16_t>(unit);
+        }
+        if (folded.empty()) continue; // an empty component
+        if (!names.empty() && folded == last_folded) continue;
+        last_folded = folded;
+        std::size_t end = 0;
+        names.push_back(unescape(escaped.substr(start, stop - start), '\0', end).value_or(std::u16string()));
+    }
+    return names;
+}
+
+std::optional<ValueData> Hive::value(std::u16string_view path, std::u16string_view name) const {
+    const std::u16string folded_name = fold_name(name);
+    const auto range = range_of(fold_path(path));
+    std::optional<ValueData> found;
+    for (std::size_t r = range.first; r < range.second; ++r) {
+        for (const Line& line : body_of(sorted_[r]).lines) {
+            if (line.value && line.folded_name == folded_name) found = line.value->data;
+        }
+    }
+    return found;
+}
+
+KeySummary Hive::summary(std::u16string_view path) const {
+    KeySummary summary;
+    const auto children = sub_keys(path);
+    summary.sub_keys = children.size();
+    for (const auto& child : children) summary.max_sub_key_length = std::max(summary.max_sub_key_length, child.size());
+    const auto range = range_of(fold_path(path));
+    std::vector<std::pair<std::u16string, std::size_t>> values; // folded name, data size
+    for (std::size_t r = range.first; r < range.second; ++r) {
+        for (const Line& line : body_of(sorted_[r]).lines) {
+            const std::string_view content = without_line_end(line.text);
+            if (line.is_time) {
+                // A FILETIME has 16 hex digits at most; more are not read.
+                std::uint64_t time = 0;
+                int digits = 0;
+                for (char c : content.substr(6)) {
+                    const int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : -1;
+                    if (digit < 0 || ++digits > 16) break;
+                    time = time * 16 + static_cast<std::uint64_t>(digit);
+                }
+                summary.filetime = static_cast<std::int64_t>(time);
+            } else if (content.substr(0, 8) == "#class=\"") {
+                std::size_t end = 0;
+                if (auto text = unescape(content.substr(8), '"', end)) summary.key_class = *text;
+            } else if (line.value) {
+                auto it = std::find_if(values.begin(), values.end(),
+                                       [&](const auto& v) { return v.first == line.folded_name; });
+                if (it == values.end()) {
+                    values.emplace_back(line.folded_name, line.value->data.bytes.size());
+                    summary.max_value_name_length = std::max(summary.max_value_name_length, line.value->name.size());
+                } else {
+                    it->second = line.value->data.bytes.size();
+                }
+            }
+        }
+    }
+    summary.values = values.size();
+    for (const auto& v : values) summary.max_value_length = std::max(summary.max_value_length, v.second);
+    return summary;
+}
+
+std::u16string Hive::spelled(std::u16string_view path) const {
+    std::u16string result(path);
+    const std::u16string folded = fold_path(path);
+    // The longest existing front part gives its spelling.
+    for (std::size_t length = folded.size(); length > 0; --length) {
+        if (length != folded.size() && folded[length] != u'\0') continue;
+        const std::u16string_view prefix = std::u16string_view(folded).substr(0, length);
+        const std::size_t at = lower_bound(prefix);
+        if (at == sorted_.size()) continue;
+        const Section& section = sections_[sorted_[at]];
+        FoldedName name(name_of(section));
+        bool match = true;
+        for (char16_t unit : prefix) match = match && name.next() == unit;
+        const int after = match ? name.next() : 1;
+        if (match && after <= 0) {
+            const std::u16string spelling = path_of(section);
+            std::copy(spelling.begin(), spelling.begin() + static_cast<std::ptrdiff_t>(length), result.begin());
+            return result;
+        }
+    }
+    return result;
+}
+
+std::size_t Hive::add_section(std::u16string_view path, std::int64_t now_ns, std::string_view lines) {
+    const std::size_t offset = bytes_.size();
+    // A last line without its end (a file cut short) is ended first.
+    if (!bytes_.empty() && bytes_.back() != '\n') bytes_ += '\n';
+    bytes_ += '\n';
+    bytes_ += format_key_line(path, now_ns / 1000000000);
+    bytes_ += format_time_line(now_ns);
+    bytes_ += lines;
+    index_from(offset);
+    sections_.back().changed_ns = now_ns;
+    return sections_.size() - 1;
+}
+
+bool Hive::create_key(std::u16string_view path, std::int64_t now_ns) {
+    if (key_exists(path)) return false;
+    add_section(spelled(path), now_ns);
+    return true;
+}
+
+namespace {
+
+// Puts a value line among a key's lines: over the line of the same name, which keeps its
+// first spelling, or where Wine sorts it.
+template <typename Line>
+void put_value(std::vector<Line>& lines, Line line) {
+    auto same = std::find_if(lines.begin(), lines.end(),
+                             [&](const Line& l) { return l.value && l.folded_name == line.folded_name; });
+    if (same != lines.end()) {
+        line.value->name = same->value->name;
+        line.text = format_value_line(line.value->name, line.value->data);
+        *same = std::move(line);
+        return;
+    }
+    auto at = std::find_if(lines.begin(), lines.end(),
+                           [&](const Line& l) { return l.value && l.folded_name > line.folded_name; });
+    if (at == lines.end()) {
+        // After the last value line, or at the end.
+        auto last_value =
+            std::find_if(lines.rbegin(), lines.rend(), [](const Line& l) { return l.value.has_value(); });
+        at = last_value == lines.rend() ? lines.end() : last_value.base();
+    }
+    lines.insert(at, std::move(line));
+}
+
+} // namespace
+
+void Hive::set_value(std::u16string_view path, std::u16string_view name, const ValueData& data,
+                     std::int64_t now_ns) {
+    const std::u16string folded_name = fold_name(name);
+    const auto range = range_of(fold_path(path));
+    // The name keeps the spelling it was first written with.
+    std::u16string spelling(name);
+    for (std::size_t r = range.first; r < range.second; ++r) {
+        const auto& lines = body_of(sorted_[r]).lines;
+        const auto it = std::find_if(lines.begin(), lines.end(),
+                                     [&](const Line& l) { return l.value && l.folded_name == folded_name; });
+        if (it != lines.end()) {
+            spelling = it->value->name;
+            break;
+        }
+    }
+    if (written_quoted(data)) {
+        // A section of its own with just this value: Wine merges a key's later sections
+        // into it, the later values winning, and so does this index.
+        add_section(spelled(path), now_ns, format_value_line(spelling, data));
+        return;
+    }
+    const std::size_t index =
+        range.first == range.second ? add_section(spelled(path), now_ns) : sorted_[range.second - 1];
+    Line line;
+    line.value = ParsedValue{spelling, data};
+    line.folded_name = folded_name;
+    line.text = format_value_line(spelling, data);
+    put_value(body_of(index).lines, std::move(line));
+    sections_[index].dirty = true;
+    sections_[index].changed_ns = now_ns;
+    rewrite_needed_ = true;
+}
+
+DeleteResult Hive::delete_key(std::u16string_view path, std::int64_t now_ns) {
+    const std::u16string folded = fold_path(path);
+    if (folded.empty()) return DeleteResult::has_sub_keys;
+    if (has_descendants(folded)) return DeleteResult::has_sub_keys;
+    const auto range = range_of(folded);
+    if (range.first == range.second) return DeleteResult::missing;
+    const std::u16string spelling = path_of(sections_[sorted_[range.first]]);
+    for (std::size_t r = range.first; r < range.second; ++r) sections_[sorted_[r]].removed = true;
+    sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(range.first),
+                  sorted_.begin() + static_cast<std::ptrdiff_t>(range.second));
+    rewrite_needed_ = true;
+    // The parent stays a key, as it does on Windows and in Wine.
+    const std::size_t slash = spelling.rfind(u'\\');
+    if (slash != std::u16string::npos && !key_exists(std::u16string_view(spelling).substr(0, slash))) {
+        add_section(std::u16string_view(spelling).substr(0, slash), now_ns);
+    }
+    return DeleteResult::deleted;
+}
+
+std::optional<std::string_view> Hive::addition() const {
+    if (rewrite_needed_) return std::nullopt;
+    // Compacting once the repeated sections outweigh half of the rest keeps the file
+    // within three halves of its merged size.
+    const std::size_t rest = bytes_.size() - std::min(bytes_.size(), repeated_bytes_);
+    if (repeated_bytes_ > 65536 && repeated_bytes_ > rest / 2) return std::nullopt;
+    return std::string_view(bytes_).substr(saved_size_);
+}
+
+void Hive::render_merged(const std::vector<std::size_t>& group, std::string& out) const {
+    const Section& first = sections_[group.front()];
+    const Section& last = sections_[group.back()];
+    bool dirty = false;
+    std::int64_t changed_ns = 0;
+    for (std::size_t index : group) {
+        if (sections_[index].dirty) {
+            dirty = true;
+            changed_ns = std::max(changed_ns, sections_[index].changed_ns);
+        }
+    }
+    const std::string_view data(bytes_);
+    // The first spelling of the name, the latest time.
+    if (dirty) {
+        out += format_key_line(path_of(first), changed_ns / 1000000000);
+        out += format_time_line(changed_ns);
+    } else {
+        const std::size_t eol = std::min(data.find('\n', last.key_line), last.end);
+        out += '[';
+        out += name_of(first);
+        out += data.substr(last.name_end, eol - last.name_end);
+        out += '\n';
+    }
+    std::vector<Line> lines;
+    const Line* time = nullptr;
+    for (std::size_t index : group) {
+        for (const Line& line : body_of(index).lines) {
+            if (line.is_time) {
+                time = &line;
+            } else if (line.value) {
+                put_value(lines, line);
+            } else if (std::none_of(lines.begin(), lines.end(), [&](const Line& l) { return l.text == line.text; })) {
+                lines.push_back(line);
+            }
+        }
+    }
+    if (!dirty && time != nullptr) {
+        out += time->text;
+        if (out.back() != '\n') out += '\n';
+    }
+    for (const Line& line : lines) {
+        out += line.text;
+        if (out.back() != '\n') out += '\n';
+    }
+}
+
+std::string Hive::serialize() const {
+    if (!changed()) return bytes_;
+    const std::string_view data(bytes_);
+    // Sections whose key line could not be read go with the named section before them.
+    std::map<std::size_t, std::vector<std::size_t>> followers;
+    std::vector<std::size_t> leading;
+    std::size_t owner = std::string::npos;
+    for (std::size_t i = 0; i < sections_.size(); ++i) {
+        if (sections_[i].named) {
+            if (!sections_[i].removed) owner = i;
+        } else if (owner == std::string::npos) {
+            leading.push_back(i);
+        } else {
+            followers[owner].push_back(i);
+        }
+    }
+    std::string out(data.substr(0, header_end_));
+    out.reserve(bytes_.size() + 256);
+    const auto verbatim = [&](const Section& section) {
+        if (!out.empty() && out.back() != '\n') out += '\n';
+        std::size_t begin = section.begin;
+        if (section.key_line - section.begin > kLongLead) {
+            out += '\n';
+            begin = section.key_line;
+        }
+        out += data.substr(begin, section.end - begin);
+    };
+    for (std::size_t i : leading) verbatim(sections_[i]);
+    std::vector<std::size_t> group;
+    for (std::size_t at = 0; at < sorted_.size();) {
+        group.assign(1, sorted_[at]);
+        std::size_t next = at + 1;
+        while (next < sorted_.size() && compare(sorted_[next], sorted_[at]) == 0) group.push_back(sorted_[next++]);
+        if (group.size() == 1 && !sections_[group[0]].dirty) {
+            verbatim(sections_[group[0]]);
+        } else {
+            const Section& first = sections_[group[0]];
+            if (!out.empty() && out.back() != '\n') out += '\n';
+            const std::size_t lead = first.key_line - first.begin;
+            out += lead > kLongLead ? std::string_view("\n") : data.substr(first.begin, lead);
+            render_merged(group, out);
+        }
+        for (std::size_t index : group) {
+            if (const auto it = followers.find(index); it != followers.end()) {
+                for (std::size_t f : it->second) verbatim(sections_[f]);
+            }
+        }
+        at = next;
+    }
+    return out;
+}
+
+} // namespace vandrel::posix::reg

@@ -1,0 +1,122 @@
+// POSIX stand-in: one registry file in memory. Key sections are indexed when the file
+// is read, by byte ranges, their names decoded only where a lookup compares them; a key's
+// lines are taken apart only when the key is used, and every section the layer does not
+// change is written back exactly as it was read.
+#ifndef VANDREL_POSIX_REGISTRY_HIVE_H
+#define VANDREL_POSIX_REGISTRY_HIVE_H
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/registry/registry_text.h"
+
+namespace vandrel::posix::reg {
+
+struct KeySummary {
+    std::size_t sub_keys = 0;
+    std::size_t max_sub_key_length = 0; // UTF-16 units, no NUL
+    std::size_t values = 0;
+    std::size_t max_value_name_length = 0;
+    std::size_t max_value_length = 0;   // bytes as stored
+    std::u16string key_class;
+    std::int64_t filetime = 0;          // last write, 100 ns since 1601
+};
+
+enum class DeleteResult { deleted, missing, has_sub_keys };
+
+class Hive {
+public:
+    // A hive with no keys, written with this header when saved.
+    static Hive empty(std::string_view root_comment, bool win64);
+    // Indexes a file's bytes. A file that does not begin with Wine's header holds no keys.
+    explicit Hive(std::string bytes);
+
+    Hive(Hive&&) = default;
+    Hive& operator=(Hive&&) = default;
+
+    bool is_registry_file() const { return registry_file_; }
+    bool win64() const { return win64_; }
+
+    // Paths are '\'-separated, matched without regard to case.
+    bool key_exists(std::u16string_view path) const;
+    // The key's sub key names as spelled, in Wine's order.
+    std::vector<std::u16string> sub_keys(std::u16string_view path) const;
+    // The value of that name (later sections of the same key win); empty name: the default value.
+    std::optional<ValueData> value(std::u16string_view path, std::u16string_view name) const;
+    KeySummary summary(std::u16string_view path) const;
+    // The path with the spelling of the parts that already exist.
+    std::u16string spelled(std::u16string_view path) const;
+
+    // Creates the key's section when the key does not exist; true when it was created.
+    bool create_key(std::u16string_view path, std::int64_t now_ns);
+    void set_value(std::u16string_view path, std::u16string_view name, const ValueData& data, std::int64_t now_ns);
+    DeleteResult delete_key(std::u16string_view path, std::int64_t now_ns);
+
+    bool changed() const { return rewrite_needed_ || bytes_.size() > saved_size_; }
+    // The text that, added at the end of the saved file, makes it hold every change since
+    // it was read; nullopt when only a rewrite can (a deletion, a value not written as a
+    // quoted string, or when the key sections repeated by additions outweigh the rest).
+    std::optional<std::string_view> addition() const;
+    // The additions are now in the file.
+    void mark_saved() { saved_size_ = bytes_.size(); }
+    // The file's new text: untouched sections byte for byte, changed ones rewritten, and
+    // the sections of a key that appears more than once merged into one, in Wine's order.
+    std::string serialize() const;
+
+private:
+    struct Line {
+        std::string text;                  // as read or as formatted, with its line end
+        std::optional<ParsedValue> value;  // set for value lines
+        std::u16string folded_name;        // of the value
+        bool is_time = false;
+    };
+    struct Body {
+        std::vector<Line> lines; // after the key line
+    };
+    struct Section {
+        std::size_t begin = 0;    // raw range in bytes_, the blank lines before the key line included
+        std::size_t key_line = 0;
+        std::size_t end = 0;
+        std::size_t name_end = 0; // the key line's closing ']'; the escaped name starts after its '['
+        bool named = false;       // the key line could be read
+        bool removed = false;
+        bool dirty = false;       // its body was changed in memory
+        std::int64_t changed_ns = 0;
+    };
+
+    Hive() = default;
+    std::string_view name_of(const Section& section) const;
+    std::u16string path_of(const Section& section) const;
+    int compare(std::size_t a, std::size_t b) const;
+    const Body& body_of(std::size_t index) const;
+    Body& body_of(std::size_t index);
+    // Indexes the sections that start at or after this offset of bytes_ (a key line's start).
+    void index_from(std::size_t offset);
+    // Positions in sorted_ of the sections of exactly this key.
+    std::pair<std::size_t, std::size_t> range_of(std::u16string_view folded) const;
+    std::size_t lower_bound(std::u16string_view folded) const;
+    bool has_descendants(std::u16string_view folded) const;
+    // Adds a key section at the end of bytes_; gives its index.
+    std::size_t add_section(std::u16string_view path, std::int64_t now_ns, std::string_view lines = {});
+    void render_merged(const std::vector<std::size_t>& group, std::string& out) const;
+
+    std::string bytes_;
+    std::size_t saved_size_ = 0;  // bytes_ up to here are in the file
+    std::size_t header_end_ = 0;
+    bool registry_file_ = false;
+    bool win64_ = false;
+    bool rewrite_needed_ = false;
+    std::size_t repeated_bytes_ = 0; // in sections that repeat a key or stand out of order
+    std::vector<Section> sections_;   // file order
+    std::vector<std::size_t> sorted_; // named sections by folded path, then file order
+    std::size_t run_end_ = 0;         // sections_ before this are in sorted order
+    mutable std::map<std::size_t, Body> bodies_; // of the sections used so far
+};
+
+} // namespace vandrel::posix::reg
+
+#endif

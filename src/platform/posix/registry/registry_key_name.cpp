@@ -1,0 +1,140 @@
+// POSIX stand-in: lazy comparison of the escaped key names of a registry file.
+#include "platform/posix/registry/registry_key_name.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "platform/posix/registry/registry_text.h"
+
+namespace vandrel::posix::reg {
+namespace {
+
+int fold_unit(char16_t c) { return c == u'\\' ? 0 : c == 0 ? 1 : fold_char(c); }
+
+// Bytes in the UTF-8 sequence that starts with this byte (1 for a byte that starts none).
+std::size_t sequence_length(unsigned char lead) {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// A position at or before pos where an escape or UTF-8 sequence starts. A sequence of
+// more than one byte starts with '\\' or a byte past 0x7F and is at most six bytes long,
+// so a position with none of those in the five bytes before it starts one.
+std::size_t sequence_start(std::string_view text, std::size_t pos) {
+    for (;;) {
+        std::size_t special = pos;
+        for (std::size_t i = pos >= 5 ? pos - 5 : 0; i < pos; ++i) {
+            if (text[i] == '\\' || static_cast<unsigned char>(text[i]) >= 0x80) {
+                special = i;
+                break;
+            }
+        }
+        if (special == pos) return pos;
+        pos = special;
+    }
+}
+
+} // namespace
+
+std::size_t key_name_end(std::string_view line) {
+    if (line.empty() || line[0] != '[') return std::string_view::npos;
+    bool plain = true;
+    std::size_t i = 1;
+    for (; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == ']') break;
+        if (c == '\\') {
+            if (++i >= line.size()) return std::string_view::npos;
+            if (line[i] != '\\') plain = false;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            plain = false;
+        }
+    }
+    if (i >= line.size()) return std::string_view::npos;
+    if (!plain) {
+        // Escapes and UTF-8 are checked the slow way, for the few names that hold them.
+        std::size_t end = 0;
+        if (!unescape(line.substr(1), ']', end) || end != i) return std::string_view::npos;
+    }
+    return i;
+}
+
+int FoldedName::next_slowly() {
+    if (pending_ >= 0) {
+        const int unit = pending_;
+        pending_ = -1;
+        return unit;
+    }
+    if (at_ >= text_.size()) return -1;
+    const auto c = static_cast<unsigned char>(text_[at_]);
+    if (c < 0x80 && c != '\\') {
+        ++at_;
+        return fold_unit(c);
+    }
+    if (c == '\\' && at_ + 1 < text_.size() && text_[at_ + 1] == '\\') {
+        at_ += 2;
+        return 0;
+    }
+    // One escape or UTF-8 sequence, decoded by the file's own rules.
+    std::size_t length = 0;
+    if (c == '\\') {
+        length = 2;
+        const char e = at_ + 1 < text_.size() ? text_[at_ + 1] : '\0';
+        if (e == 'x') {
+            while (length < 6 && at_ + length < text_.size() && is_hex(text_[at_ + length])) ++length;
+        } else if (e >= '0' && e <= '7') {
+            while (length < 4 && at_ + length < text_.size() && text_[at_ + length] >= '0' && text_[at_ + length] <= '7') {
+                ++length;
+            }
+        } else {
+            length = 1 + sequence_length(static_cast<unsigned char>(e));
+        }
+    } else {
+        length = sequence_length(c);
+    }
+    length = std::min(length, text_.size() - at_);
+    std::size_t end = 0;
+    const auto units = unescape(text_.substr(at_, length), '\0', end);
+    at_ += length;
+    if (!units || units->empty()) return 0xFFFD;
+    if (units->size() > 1) pending_ = fold_unit((*units)[1]);
+    return fold_unit((*units)[0]);
+}
+
+int compare_names(std::string_view a, std::string_view b) {
+    // Bytes the two names share decode alike: decoding starts where they part, backed up
+    // to the start of the escape or UTF-8 sequence the first differing byte may be in.
+    const std::size_t limit = std::min(a.size(), b.size());
+    std::size_t start = 0;
+    while (start < limit && a[start] == b[start]) ++start;
+    start = sequence_start(a, start);
+    FoldedName x(a.substr(start)), y(b.substr(start));
+    for (;;) {
+        const int u = x.next();
+        const int v = y.next();
+        if (u != v) return u < v ? -1 : 1;
+        if (u < 0) return 0;
+    }
+}
+
+int compare_name(std::string_view escaped, std::u16string_view folded) {
+    FoldedName x(escaped);
+    for (std::size_t i = 0;; ++i) {
+        const int u = x.next();
+        const int v = i < folded.size() ? folded[i] : -1;
+        if (u != v) return u < v ? -1 : 1;
+        if (u < 0) return 0;
+    }
+}
+
+bool name_starts_with(std::string_view escaped, std::u16string_view prefix) {
+    FoldedName x(escaped);
+    for (char16_t unit : prefix) {
+        if (x.next() != unit) return false;
+    }
+    return true;
+}
+
+} // namespace vandrel::posix::reg

@@ -1,0 +1,290 @@
+// POSIX stand-in: reading and saving system.reg and user.reg of the current prefix.
+#include "platform/posix/registry/registry_store.h"
+
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "platform/posix/prefix.h"
+#include "platform/posix/registry/registry_wineserver.h"
+#include "platform/posix/file_descriptor.h"
+#include "platform/posix/syscalls.h"
+
+namespace vandrel::posix::reg {
+namespace {
+
+struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t mtime_ns = 0;
+    bool operator==(const Identity& o) const {
+        return device == o.device && inode == o.inode && size == o.size && mtime_ns == o.mtime_ns;
+    }
+};
+
+Identity identity_of(const struct stat& info) {
+    return {info.st_dev, info.st_ino, info.st_size,
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+enum class State { unknown, missing, present, unreadable };
+
+struct Cached {
+    State state = State::unknown;
+    Identity identity;
+    mode_t mode = 0644;
+    std::uint64_t generation = 0;
+    Hive hive = Hive::empty("", false);
+};
+
+std::mutex store_mutex;
+std::map<std::string, Cached> cache;
+std::uint64_t next_generation = 1;
+
+
+const char* file_name(HiveId id) { return id == HiveId::machine ? "system.reg" : "user.reg"; }
+const char* root_comment(HiveId id) {
+    return id == HiveId::machine ? "REGISTRY\\\\Machine" : "REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000";
+}
+
+// Whether the prefix's system.reg says it is a 64-bit prefix (its header only).
+bool prefix_is_win64(const std::string& prefix) {
+    FileDescriptor fd(syscalls().open((prefix + "/system.reg").c_str(), O_RDONLY, 0));
+    if (fd.get() < 0) return false;
+    char buffer[256];
+    const ssize_t got = syscalls().pread(fd.get(), buffer, sizeof buffer, 0);
+    return got > 0 && std::string(buffer, static_cast<std::size_t>(got)).find("#arch=win64") != std::string::npos;
+}
+
+bool read_all(int fd, std::string& bytes, struct stat& info) {
+    if (syscalls().fstat(fd, &info) != 0) return false;
+    bytes.clear();
+    // One byte more than the size, so that the read that finds the end needs no larger copy.
+    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) bytes.resize(bytes.size() + 65536);
+        const ssize_t got = syscalls().pread(fd, &bytes[done], bytes.size() - done, static_cast<off_t>(done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    return true;
+}
+
+// Brings the cached hive up to the file on disk.
+Cached& refresh(HiveId id, const std::string& prefix) {
+    const std::string path = prefix + "/" + file_name(id);
+    Cached& cached = cache[path];
+    struct stat info = {};
+    if (syscalls().stat(path.c_str(), &info) != 0) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        const State state = missing ? State::missing : State::unreadable;
+        if (cached.state != state) {
+            cached.state = state;
+            cached.hive = Hive::empty(root_comment(id), prefix_is_win64(prefix));
+            cached.generation = next_generation++;
+        }
+        return cached;
+    }
+    if (cached.state == State::present && cached.identity == identity_of(info)) return cached;
+
+    FileDescriptor fd(syscalls().open(path.c_str(), O_RDONLY, 0));
+    std::string bytes;
+    if (fd.get() < 0 || !read_all(fd.get(), bytes, info)) {
+        cached.state = State::unreadable;
+        cached.hive = Hive::empty(root_comment(id), false);
+    } else {
+        cached.state = State::present;
+        cached.identity = identity_of(info);
+        cached.mode = info.st_mode & 0777;
+        cached.hive = bytes.empty() ? Hive::empty(root_comment(id), prefix_is_win64(prefix)) : Hive(std::move(bytes));
+    }
+    cached.generation = next_generation++;
+    return cached;
+}
+
+bool make_folders(const std::string& path) {
+    struct stat info = {};
+    if (syscalls().stat(path.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !make_folders(path.substr(0, slash))) return false;
+    return syscalls().mkdir(path.c_str(), 0755) == 0 || errno == EEXIST;
+}
+
+bool write_all(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = syscalls().write(fd, text.data() + done, text.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+// Adds an addition at the end of the hive file, durably. The file must still be the one
+// that was read (same inode and size): only writers holding the lock change it.
+//
+// A crash must never leave a cut addition that Wine reads wrongly: Wine takes a value line
+// cut after its name as the value set to empty data, losing the value that stood before.
+// So the addition goes in one write() that stays within one 4 KiB page of the file, blank
+// lines first filling up the page it would have crossed. Linux copies a write into the page
+// cache page by page and gives up only between pages (a SIGKILL, a full disk), and raises
+// the file's size after each page, so readers and a crash see the addition whole or not at
+// all; blank lines cut anywhere are harmless. After a power cut the file system (ext4 orders
+// data before the size) shows the old size or the new page. A failed write or sync is taken
+// back by cutting the file to its old size.
+bool append_file(const std::string& path, std::string_view addition, const struct stat& expected,
+                 struct stat& written) {
+    constexpr std::size_t kPage = 4096;
+    FileDescriptor fd(syscalls().open(path.c_str(), O_WRONLY | O_APPEND, 0));
+    struct stat info = {};
+    if (fd.get() < 0 || syscalls().fstat(fd.get(), &info) != 0) return false;
+    if (info.st_ino != expected.st_ino || info.st_dev != expected.st_dev || info.st_size != expected.st_size) {
+        errno = ESTALE;
+        return false;
+    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    const std::size_t used = size % kPage;
+    const std::size_t padding = used + addition.size() > kPage ? kPage - used : 0;
+    std::string text(padding, '\n');
+    text += addition;
+    ssize_t wrote = -1;
+    do {
+        wrote = syscalls().write(fd.get(), text.data(), text.size());
+    } while (wrote < 0 && errno == EINTR);
+    const bool ok = wrote == static_cast<ssize_t>(text.size()) && syscalls().fdatasync(fd.get()) == 0 &&
+                    syscalls().fstat(fd.get(), &written) == 0;
+    if (!ok && wrote != 0) {
+        const int error = errno;
+        if (syscalls().ftruncate(fd.get(), info.st_size) == 0) syscalls().fdatasync(fd.get());
+        errno = error;
+    }
+    // Once synced the addition is stored, whatever close says: report it written.
+    if (ok) syscalls().close(fd.release());
+    return ok;
+}
+
+bool sync_folder(const std::string& folder) {
+    FileDescriptor fd(syscalls().open(folder.c_str(), O_RDONLY | O_DIRECTORY, 0));
+    return fd.get() >= 0 && syscalls().fsync(fd.get()) == 0;
+}
+
+// A new file beside the hive, written, synced and renamed over it; then the folder synced.
+bool replace_file(const std::string& prefix, const std::string& path, const std::string& text, mode_t mode,
+                  struct stat& written) {
+    static unsigned counter = 0;
+    const std::string temp = path + "." + std::to_string(syscalls().getpid()) + "-" + std::to_string(++counter) +
+                             ".tmp";
+    bool ok = false;
+    {
+        FileDescriptor fd(syscalls().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode));
+        if (fd.get() < 0) return false;
+        ok = write_all(fd.get(), text) && syscalls().fsync(fd.get()) == 0 && syscalls().fstat(fd.get(), &written) == 0;
+        ok = syscalls().close(fd.release()) == 0 && ok;
+    }
+    if (ok) ok = syscalls().rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        syscalls().unlink(temp.c_str());
+        return false;
+    }
+    // After the rename every reader sees the new file and the old one is gone, so the
+    // change is reported written even if syncing the folder fails.
+    sync_folder(prefix);
+    return true;
+}
+
+} // namespace
+
+std::int64_t now_nanoseconds() {
+    struct timespec now = {};
+    syscalls().clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+LONG read_hive(HiveId id, const std::function<LONG(const Hive& hive, std::uint64_t generation)>& read) {
+    std::lock_guard<std::mutex> guard(store_mutex);
+    const Cached& cached = refresh(id, current_prefix());
+    return read(cached.hive, cached.generation);
+}
+
+LONG change_hive(HiveId id, const std::function<LONG(Hive& hive)>& change) {
+    std::lock_guard<std::mutex> guard(store_mutex);
+    const std::string prefix = current_prefix();
+    const std::string path = prefix + "/" + file_name(id);
+    if (!make_folders(prefix)) return ERROR_ACCESS_DENIED;
+
+    // One writer at a time across processes: an exclusive lock on a file beside the hive.
+    FileDescriptor lock(syscalls().open((prefix + "/." + file_name(id) + ".lock").c_str(), O_RDWR | O_CREAT, 0644));
+    if (lock.get() < 0) return ERROR_ACCESS_DENIED;
+    struct flock request = {};
+    request.l_type = F_WRLCK;
+    request.l_whence = SEEK_SET;
+    while (syscalls().lock(lock.get(), F_SETLKW, &request) != 0) {
+        if (errno != EINTR) return ERROR_ACCESS_DENIED;
+    }
+
+    // Re-read under the lock, so that what another process saved is kept.
+    Cached& cached = refresh(id, prefix);
+    if (cached.state == State::unreadable || !cached.hive.is_registry_file()) return ERROR_BADDB;
+    const LONG result = change(cached.hive);
+    if (!cached.hive.changed()) return result;
+
+    const auto forget = [&cached] {
+        cached.state = State::unknown;
+        cached.generation = next_generation++;
+    };
+    // A running wineserver would overwrite the file with its own copy.
+    if (result != ERROR_SUCCESS || wineserver_running(prefix)) {
+        forget();
+        return result != ERROR_SUCCESS ? result : ERROR_ACCESS_DENIED;
+    }
+    struct stat written = {};
+    // Values set as text go at the end of the file; the rest, and a file that has grown
+    // too many repeated sections, is rewritten whole (which merges them).
+    const auto addition = cached.state == State::present ? cached.hive.addition() : std::nullopt;
+    if (addition && addition->size() <= 4096) {
+        struct stat expected = {};
+        expected.st_dev = cached.identity.device;
+        expected.st_ino = cached.identity.inode;
+        expected.st_size = cached.identity.size;
+        if (!append_file(path, *addition, expected, written)) {
+            forget();
+            return ERROR_CANTWRITE;
+        }
+        // The hive now matches the file, but for the blank lines of any padding.
+        cached.hive.mark_saved();
+        cached.identity = identity_of(written);
+        cached.generation = next_generation++;
+        return ERROR_SUCCESS;
+    }
+    std::string text = cached.hive.serialize();
+    if (!replace_file(prefix, path, text, cached.state == State::present ? cached.mode : 0644, written)) {
+        forget();
+        return ERROR_CANTWRITE;
+    }
+    cached.state = State::present;
+    cached.identity = identity_of(written);
+    cached.mode = written.st_mode & 0777;
+    cached.hive = Hive(std::move(text));
+    cached.generation = next_generation++;
+    return ERROR_SUCCESS;
+}
+
+LONG flush_hive(HiveId) {
+    // Every save is synced before its call returns.
+    return ERROR_SUCCESS;
+}
+
+} // namespace vandrel::posix::reg

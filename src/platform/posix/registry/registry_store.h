@@ -1,0 +1,33 @@
+// POSIX stand-in: the prefix's two hive files, read when they change and saved atomically
+// under a lock that all processes using the prefix take.
+#ifndef VANDREL_POSIX_REGISTRY_STORE_H
+#define VANDREL_POSIX_REGISTRY_STORE_H
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/posix/registry/registry_hive.h"
+#include "platform/posix/win32_types.h"
+
+namespace vandrel::posix::reg {
+
+enum class HiveId { machine, user };
+
+// Calls read with the latest text of the hive file (a missing file reads as no keys).
+// The number changes whenever the hive does, so callers can keep what they derived.
+LONG read_hive(HiveId id, const std::function<LONG(const Hive& hive, std::uint64_t generation)>& read);
+
+// Calls change on the latest hive under its lock and, when it changed something,
+// saves the file before returning. The change must leave the hive untouched when it fails.
+// Refused when the file could not be fully read or a wineserver holds the prefix.
+LONG change_hive(HiveId id, const std::function<LONG(Hive& hive)>& change);
+
+// Makes the hive's saved changes durable.
+LONG flush_hive(HiveId id);
+
+// Now, in nanoseconds since 1970.
+std::int64_t now_nanoseconds();
+
+} // namespace vandrel::posix::reg
+
+#endif

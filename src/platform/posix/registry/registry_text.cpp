@@ -1,0 +1,406 @@
+// POSIX stand-in: the escapes, value lines and key lines of Wine's registry files, both ways.
+#include "platform/posix/registry/registry_text.h"
+
+#include <cstdio>
+
+#include "platform/posix/text/codepage.h"
+
+namespace vandrel::posix::reg {
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool is_octal(char16_t c) { return c >= '0' && c <= '7'; }
+bool is_hex(char16_t c) { return c < 0x80 && hex_digit(static_cast<char>(c)) >= 0; }
+
+void append_code_point(std::u16string& out, char32_t c) {
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (c >> 10));
+        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(c);
+    }
+}
+
+// One UTF-8 sequence starting at text[i]; advances i. nullopt when invalid.
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int extra = 0;
+    char32_t c = 0;
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    } else if (lead >= 0xC2 && lead < 0xE0) {
+        extra = 1;
+        c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        extra = 2;
+        c = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+        extra = 3;
+        c = lead & 0x07;
+    } else {
+        return std::nullopt;
+    }
+    if (i + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
+    for (int k = 1; k <= extra; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return std::nullopt;
+    i += static_cast<std::size_t>(extra) + 1;
+    return c;
+}
+
+void append_hex(std::string& out, unsigned value, int width) {
+    char buffer[16];
+    static_cast<void>(std::snprintf(buffer, sizeof buffer, "%0*x", width, value));
+    out += buffer;
+}
+
+std::string utf16le_bytes(std::u16string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() * 2 + 2);
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+std::u16string units_of(const std::string& bytes) {
+    std::u16string units(bytes.size() / 2, u'\0');
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                         (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    return units;
+}
+
+bool is_string_type(std::uint32_t type) { return type == 1 || type == 2 || type == 7; }
+
+// "(N):" after "hex" or "str": the type number in hex; advances i.
+std::optional<std::uint32_t> parse_type_suffix(std::string_view text, std::size_t& i) {
+    if (i >= text.size() || text[i] != '(') return std::nullopt;
+    ++i;
+    std::uint32_t type = 0;
+    int digits = 0;
+    while (i < text.size() && hex_digit(text[i]) >= 0 && digits < 8) {
+        type = type * 16 + static_cast<std::uint32_t>(hex_digit(text[i++]));
+        ++digits;
+    }
+    if (digits == 0 || text.substr(i, 2) != "):") return std::nullopt;
+    i += 2;
+    return type;
+}
+
+bool only_blank(std::string_view rest) {
+    for (char c : rest) {
+        if (c != ' ' && c != '\t' && c != '\r') return false;
+    }
+    return true;
+}
+
+// Comma-separated hex bytes, "\\" + line end + indentation continuing them.
+std::optional<std::string> parse_hex_bytes(std::string_view text) {
+    std::string bytes;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        // Separators, and the backslash of a continuation (its line end and
+        // indentation are skipped as separators).
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',' || c == '\\') {
+            ++i;
+        } else if (c == ';') {
+            break;
+        } else {
+            const int high = hex_digit(c);
+            if (high < 0) return std::nullopt;
+            int value = high;
+            if (i + 1 < text.size() && hex_digit(text[i + 1]) >= 0) {
+                value = value * 16 + hex_digit(text[i + 1]);
+                ++i;
+            }
+            ++i;
+            bytes += static_cast<char>(value);
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+char16_t fold_char(char16_t c) {
+    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
+        (c >= 0x410 && c <= 0x42F)) {
+        return static_cast<char16_t>(c + 32);
+    }
+    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
+    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x4BF)) {
+        return static_cast<char16_t>(c | 1);
+    }
+    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) {
+        return (c & 1) ? static_cast<char16_t>(c + 1) : c;
+    }
+    if (c == 0x178) return 0xFF;
+    return c;
+}
+
+std::u16string fold_path(std::u16string_view path) {
+    std::u16string folded(path.size(), u'\0');
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const char16_t c = path[i];
+        folded[i] = c == u'\\' ? u'\0' : (c == 0 ? u'\1' : fold_char(c));
+    }
+    return folded;
+}
+
+std::u16string fold_name(std::u16string_view name) {
+    std::u16string folded(name.size(), u'\0');
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        folded[i] = fold_char(name[i]);
+    }
+    return folded;
+}
+
+std::optional<std::u16string> unescape(std::string_view text, char terminator, std::size_t& end) {
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == terminator && terminator != '\0') {
+            end = i + 1;
+            return out;
+        }
+        if (c != '\\') {
+            const auto code = decode_utf8(text, i);
+            if (!code) return std::nullopt;
+            append_code_point(out, *code);
+            continue;
+        }
+        ++i;
+        if (i >= text.size()) break;
+        const char e = text[i++];
+        switch (e) {
+        case 'a': out += u'\a'; break;
+        case 'b': out += u'\b'; break;
+        case 'e': out += u'\x1b'; break;
+        case 'f': out += u'\f'; break;
+        case 'n': out += u'\n'; break;
+        case 'r': out += u'\r'; break;
+        case 't': out += u'\t'; break;
+        case 'v': out += u'\v'; break;
+        case 'x': {
+            unsigned value = 0;
+            int digits = 0;
+            while (digits < 4 && i < text.size() && hex_digit(text[i]) >= 0) {
+                value = value * 16 + static_cast<unsigned>(hex_digit(text[i++]));
+                ++digits;
+            }
+            out += digits > 0 ? static_cast<char16_t>(value) : u'x';
+            break;
+        }
+        default:
+            if (e >= '0' && e <= '7') {
+                auto value = static_cast<unsigned>(e - '0');
+                for (int digits = 1; digits < 3 && i < text.size() && text[i] >= '0' && text[i] <= '7'; ++digits) {
+                    value = value * 8 + static_cast<unsigned>(text[i++] - '0');
+                }
+                out += static_cast<char16_t>(value);
+            } else {
+                // Any other escaped character stands for itself (a UTF-8 one included).
+                --i;
+                const auto code = decode_utf8(text, i);
+                if (!code) return std::nullopt;
+                append_code_point(out, *code);
+            }
+        }
+    }
+    if (terminator != '\0') return std::nullopt;
+    end = text.size();
+    return out;
+}
+
+std::string escape(std::u16string_view text, std::string_view delimiters) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        const char16_t next = i + 1 < text.size() ? text[i + 1] : u'\0';
+        if (c > 0x7F) {
+            out += "\\x";
+            append_hex(out, c, is_hex(next) ? 4 : 0);
+            continue;
+        }
+        const char ascii = static_cast<char>(c);
+        if (ascii == '\\' || delimiters.find(ascii) != std::string_view::npos) {
+            out += '\\';
+            out += ascii;
+            continue;
+        }
+        switch (c) {
+        case u'\a': out += "\\a"; continue;
+        case u'\b': out += "\\b"; continue;
+        case u'\x1b': out += "\\e"; continue;
+        case u'\f': out += "\\f"; continue;
+        case u'\n': out += "\\n"; continue;
+        case u'\r': out += "\\r"; continue;
+        case u'\t': out += "\\t"; continue;
+        case u'\v': out += "\\v"; continue;
+        default: break;
+        }
+        if (c < 0x20) {
+            char buffer[8];
+            static_cast<void>(std::snprintf(buffer, sizeof buffer, is_octal(next) ? "\\%03o" : "\\%o", static_cast<unsigned>(c)));
+            out += buffer;
+        } else {
+            out += ascii;
+        }
+    }
+    return out;
+}
+
+std::optional<std::u16string> parse_key_name(std::string_view key_line) {
+    if (key_line.empty() || key_line[0] != '[') return std::nullopt;
+    std::size_t end = 0;
+    return unescape(key_line.substr(1), ']', end);
+}
+
+std::string format_key_line(std::u16string_view path, std::int64_t unix_time) {
+    return "[" + escape(path, "[]") + "] " + std::to_string(unix_time) + "\n";
+}
+
+std::string format_time_line(std::int64_t unix_nanoseconds) {
+    constexpr std::int64_t kEpochDifference = 116444736000000000LL; // 1601 to 1970 in 100 ns
+    const std::int64_t filetime = unix_nanoseconds / 100 + kEpochDifference;
+    char buffer[32];
+    static_cast<void>(std::snprintf(buffer, sizeof buffer, "#time=%llx\n", static_cast<unsigned long long>(filetime)));
+    return buffer;
+}
+
+std::optional<ParsedValue> parse_value_line(std::string_view line) {
+    ParsedValue value;
+    std::size_t i = 0;
+    if (line.empty()) return std::nullopt;
+    if (line[0] == '@') {
+        i = 1;
+    } else if (line[0] == '"') {
+        std::size_t end = 0;
+        auto name = unescape(line.substr(1), '"', end);
+        if (!name) return std::nullopt;
+        value.name = std::move(*name);
+        i = 1 + end;
+    } else {
+        return std::nullopt;
+    }
+    if (i >= line.size() || line[i] != '=') return std::nullopt;
+    std::string_view data = line.substr(i + 1);
+
+    std::uint32_t string_type = 1;
+    if (data.substr(0, 3) == "str") {
+        std::size_t k = 3;
+        const auto type = parse_type_suffix(data, k);
+        if (!type) return std::nullopt;
+        string_type = *type;
+        data = data.substr(k);
+    }
+    if (!data.empty() && data[0] == '"') {
+        std::size_t end = 0;
+        auto text = unescape(data.substr(1), '"', end);
+        if (!text || !only_blank(data.substr(1 + end))) return std::nullopt;
+        value.data.type = string_type;
+        value.data.bytes = utf16le_bytes(*text);
+        value.data.bytes.append(2, '\0');
+        return value;
+    }
+    if (string_type != 1) return std::nullopt;
+    if (data.substr(0, 6) == "dword:") {
+        std::uint32_t number = 0;
+        std::size_t k = 6;
+        int digits = 0;
+        while (k < data.size() && hex_digit(data[k]) >= 0 && digits < 8) {
+            number = number * 16 + static_cast<std::uint32_t>(hex_digit(data[k++]));
+            ++digits;
+        }
+        if (digits == 0 || !only_blank(data.substr(k))) return std::nullopt;
+        value.data.type = 4;
+        for (int b = 0; b < 4; ++b) value.data.bytes += static_cast<char>((number >> (8 * b)) & 0xFF);
+        return value;
+    }
+    if (data.substr(0, 3) == "hex") {
+        std::size_t k = 3;
+        std::uint32_t type = 3;
+        if (k < data.size() && data[k] == '(') {
+            const auto suffix = parse_type_suffix(data, k);
+            if (!suffix) return std::nullopt;
+            type = *suffix;
+        } else if (k < data.size() && data[k] == ':') {
+            ++k;
+        } else {
+            return std::nullopt;
+        }
+        auto bytes = parse_hex_bytes(data.substr(k));
+        if (!bytes) return std::nullopt;
+        value.data.type = type;
+        value.data.bytes = std::move(*bytes);
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::string format_value_line(std::u16string_view name, const ValueData& data) {
+    std::string line = name.empty() ? std::string("@=") : "\"" + escape(name, "\"") + "\"=";
+    const std::string& bytes = data.bytes;
+    if (is_string_type(data.type) && bytes.size() >= 2 && bytes.size() % 2 == 0 &&
+        bytes[bytes.size() - 1] == '\0' && bytes[bytes.size() - 2] == '\0') {
+        if (data.type != 1) {
+            line += "str(";
+            append_hex(line, data.type, 0);
+            line += "):";
+        }
+        const std::u16string units = units_of(bytes);
+        line += "\"" + escape(std::u16string_view(units).substr(0, units.size() - 1), "\"") + "\"\n";
+        return line;
+    }
+    if (data.type == 4 && bytes.size() == 4) {
+        std::uint32_t number = 0;
+        for (int b = 3; b >= 0; --b) number = (number << 8) | static_cast<unsigned char>(bytes[b]);
+        line += "dword:";
+        append_hex(line, number, 8);
+        line += "\n";
+        return line;
+    }
+    if (data.type == 3) {
+        line += "hex:";
+    } else {
+        line += "hex(";
+        append_hex(line, data.type, 0);
+        line += "):";
+    }
+    // Wine wraps after the comma that takes a line past 76 columns.
+    std::size_t column = line.size();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        append_hex(line, static_cast<unsigned char>(bytes[i]), 2);
+        column += 2;
+        if (i + 1 < bytes.size()) {
+            line += ',';
+            if (++column > 76) {
+                line += "\\\n  ";
+                column = 2;
+            }
+        }
+    }
+    line += "\n";
+    return line;
+}
+
+} // namespace vandrel::posix::reg

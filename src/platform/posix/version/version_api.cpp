@@ -1,0 +1,128 @@
+// POSIX stand-in: GetFileVersionInfoSizeA, GetFileVersionInfoA and VerQueryValueA over PE files of the prefix.
+#include "platform/posix/version/version_api.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/posix/last_error.h"
+#include "platform/posix/files/path_resolve.h"
+#include "platform/posix/file_descriptor.h"
+#include "platform/posix/syscalls.h"
+#include "platform/posix/version/version_block.h"
+#include "platform/posix/version/version_pe.h"
+
+namespace vandrel::posix {
+namespace {
+
+// The tree's own length is a 16-bit word: nothing past it is ever reached.
+constexpr std::size_t kMaxTree = 0xffff;
+
+
+// The buffer that GetFileVersionInfoA fills for the file at host, with the
+// stamp of the file read, or nothing with the last error set: 5 for a folder
+// or a file that cannot be opened, 1812 when the file has no readable version
+// resource.
+std::optional<std::vector<unsigned char>> read_block(const std::string& host, FileStamp& stamp) {
+    // Non-blocking, so that a FIFO never holds the caller up; only regular files are read.
+    FileDescriptor file(syscalls().open(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY, 0));
+    if (file.get() < 0) {
+        set_last_error(errno == ENOENT || errno == ENOTDIR ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (syscalls().fstat(file.get(), &info) != 0) {
+        set_last_error(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        set_last_error(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    stamp = FileStamp::of(info);
+    const auto raw = S_ISREG(info.st_mode) && info.st_size >= 0
+                         ? read_pe_version_resource(file.get(), static_cast<std::uint64_t>(info.st_size), kMaxTree)
+                         : std::nullopt;
+    if (!raw) {
+        set_last_error(ERROR_RESOURCE_DATA_NOT_FOUND);
+        return std::nullopt;
+    }
+    return build_version_block(*raw);
+}
+
+// Callers ask for the size, then for the buffer of the same file: the buffer
+// built for the size is kept, one per thread, and handed out for the next
+// call on the same path when the file there still has the stamp it was read
+// under (a file replaced or written in between is read again).
+struct LastBlock {
+    std::string host;
+    FileStamp stamp;
+    std::vector<unsigned char> block;
+};
+thread_local std::optional<LastBlock> last_block;
+
+// The resolved file of path, or nothing with error 2 for a missing file.
+std::optional<ResolvedPath> find_file(LPCSTR path) {
+    auto found = path != nullptr ? resolve_ansi_path(path) : std::nullopt;
+    if (!found) set_last_error(ERROR_FILE_NOT_FOUND);
+    return found;
+}
+
+} // namespace
+} // namespace vandrel::posix
+
+// The size of the buffer below; the handle output is always 0. Windows reports
+// twice the raw size plus 4; this buffer is sized exactly for its layout.
+DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle) {
+    using namespace vandrel::posix;
+    if (handle != nullptr) *handle = 0;
+    last_block.reset();
+    auto found = find_file(path);
+    if (!found) return 0;
+    FileStamp stamp;
+    auto block = read_block(found->host, stamp);
+    if (!block) return 0;
+    const auto size = static_cast<DWORD>(block->size());
+    last_block = LastBlock{std::move(found->host), stamp, std::move(*block)};
+    return size;
+}
+
+// Fills data with the version information. Differs from Windows, which copies
+// what fits: a length short of the size above fails with 122 and writes nothing.
+BOOL WINAPI GetFileVersionInfoA(LPCSTR path, DWORD /*handle*/, DWORD length, LPVOID data) {
+    using namespace vandrel::posix;
+    if (data == nullptr) {
+        set_last_error(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const auto found = find_file(path);
+    if (!found) return FALSE;
+    std::optional<std::vector<unsigned char>> block;
+    if (last_block && last_block->host == found->host && last_block->stamp == found->stamp) {
+        block = std::move(last_block->block);
+        last_block.reset();
+    } else {
+        FileStamp stamp;
+        block = read_block(found->host, stamp);
+        if (!block) return FALSE;
+    }
+    if (length < block->size()) {
+        set_last_error(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    std::memcpy(data, block->data(), block->size());
+    return TRUE;
+}
+// Locates "\", "\VarFileInfo\Translation", "\StringFileInfo\<lang><cp>\<name>" or any
+// other sub-block; text comes back in the ANSI code page. A null or empty name is
+// the root. On failure the outputs are left as they were.
+BOOL WINAPI VerQueryValueA(LPCVOID block, LPCSTR sub_block, LPVOID* buffer, UINT* length) {
+    if (buffer == nullptr) return FALSE;
+    vandrel::posix::VersionValue value{};
+    if (!vandrel::posix::find_version_value(block, sub_block != nullptr ? sub_block : "", value)) return FALSE;
+    *buffer = const_cast<void*>(value.data);
+    if (length != nullptr) *length = value.length;
+    return TRUE;
+}

@@ -1,0 +1,251 @@
+// One hive file in memory: untouched text kept byte for byte, changes placed as Wine
+// places them, and damaged files read without harm.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/posix/registry/registry_hive.h"
+
+namespace {
+
+using vandrel::posix::reg::DeleteResult;
+using vandrel::posix::reg::Hive;
+using vandrel::posix::reg::ValueData;
+
+constexpr std::int64_t kNow = 1800000000LL * 1000000000;
+
+const std::string kHeader =
+    "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\User\\\\S-1-5-21-0-0-0-1000\n\n#arch=win32\n";
+
+ValueData sz(std::u16string_view text) {
+    ValueData data{1, {}};
+    for (char16_t c : text) {
+        data.bytes += static_cast<char>(c & 0xFF);
+        data.bytes += static_cast<char>(c >> 8);
+    }
+    data.bytes.append(2, '\0');
+    return data;
+}
+
+// Key sections as Wine writes them, with the odd things a file may hold.
+const std::string kFile = kHeader +
+                          "\n[A\\\\B] 1700000000\n#time=1d9f0e1a2b3c4d5\n#class=\"Cls\"\n"
+                          "@=\"default\"\n\"Mixed\"=\"m\"\n\"x\"=hex:01,02,\\\n  03\n"
+                          ";; a comment Wine ignores\n"
+                          "\n[A\\\\B\\\\Child] 1700000000\n#time=1d9f0e1a2b3c4d5\n\"v\"=dword:00000001\n"
+                          "\n\n[A\\\\\\xe9t\\xc9] 1700000000\n#time=1d9f0e1a2b3c4d5\n\"v\"=\"\\x00e9a\"\n"
+                          "\n[Z] 1700000000\n\"crlf\"=\"y\"\r\n";
+
+TEST(RegistryHive, AnUnchangedFileIsWrittenBackByteForByte) {
+    const std::string files[] = {
+        kFile,
+        kHeader,
+        kHeader + "\n[Truncated] 17000\n\"v\"=\"cut off",
+        kHeader + "\n[Unsorted\\\\Z]\n\"a\"=\"1\"\n\n[Unsorted\\\\A]\n\"a\"=\"2\"\n\n[Unsorted\\\\Z]\n\"b\"=\"3\"\n",
+        kHeader + "\n[Bad \xff name]\n\"v\"=\"1\"\n\n[No end bracket\n\"v\"=\"\\x\"\n",
+        "not a registry file at all\n[Key]\n\"v\"=\"1\"\n",
+        "",
+    };
+    for (const std::string& file : files) {
+        EXPECT_EQ(Hive(file).serialize(), file);
+    }
+}
+
+TEST(RegistryHive, FindsKeysAndValuesWithoutRegardToCase) {
+    const Hive hive(kFile);
+    EXPECT_TRUE(hive.key_exists(u"a\\b"));
+    EXPECT_TRUE(hive.key_exists(u"A"));          // implied by its sub keys
+    EXPECT_TRUE(hive.key_exists(u"a\\\xc9T\xe9")); // folded beyond ASCII
+    EXPECT_FALSE(hive.key_exists(u"A\\B\\C"));
+    EXPECT_FALSE(hive.key_exists(u"A\\"));
+    EXPECT_EQ(hive.value(u"A\\B", u"MIXED")->bytes, sz(u"m").bytes);
+    EXPECT_EQ(hive.value(u"A\\B", u"")->bytes, sz(u"default").bytes);
+    EXPECT_EQ(hive.value(u"A\\B", u"x")->bytes, std::string("\1\2\3"));
+    EXPECT_EQ(hive.value(u"z", u"crlf")->bytes, sz(u"y").bytes);
+    EXPECT_FALSE(hive.value(u"A\\B", u"absent"));
+    EXPECT_EQ(hive.sub_keys(u"a"), (std::vector<std::u16string>{u"B", u"\xe9t\xc9"}));
+    EXPECT_EQ(hive.sub_keys(u""), (std::vector<std::u16string>{u"A", u"Z"}));
+    const auto summary = hive.summary(u"A\\B");
+    EXPECT_EQ(summary.values, 3u);
+    EXPECT_EQ(summary.max_value_length, 16u); // "default" as UTF-16 with its NUL
+    EXPECT_EQ(summary.key_class, u"Cls");
+    EXPECT_EQ(summary.sub_keys, 1u);
+}
+
+TEST(RegistryHive, AKeyThatAppearsTwiceIsMergedAndTheLaterValueWins) {
+    const Hive hive(kHeader + "\n[K]\n\"a\"=\"1\"\n\"b\"=\"1\"\n\n[L]\n\n[k]\n\"a\"=\"2\"\n");
+    EXPECT_EQ(hive.value(u"K", u"a")->bytes, sz(u"2").bytes);
+    EXPECT_EQ(hive.value(u"K", u"b")->bytes, sz(u"1").bytes);
+    EXPECT_EQ(hive.summary(u"K").values, 2u);
+}
+
+TEST(RegistryHive, KeysOutOfOrderInManyRunsAreFoundAndListedInOrder) {
+    // A sorted run, then runs that each go back, as keys added a group at a time leave a
+    // file; long enough that the runs are merged, not inserted one by one. Key 70 stands
+    // in the first run and again later: the later value wins.
+    struct Run {
+        int first, count, step;
+    };
+    const Run runs[] = {{0, 40, 2}, {1, 30, 2}, {90, 5, 1}, {61, 10, 2}, {70, 1, 1}, {100, 3, 1}, {95, 5, 1}};
+    const auto key = [](int n) {
+        char name[16];
+        std::snprintf(name, sizeof name, "K%03d", n);
+        return std::string(name);
+    };
+    std::string text = kHeader;
+    std::set<int> all;
+    for (const Run& run : runs) {
+        for (int i = 0; i < run.count; ++i) {
+            const int n = run.first + i * run.step;
+            const std::string value = std::to_string(n) + (all.count(n) != 0 ? "b" : "");
+            text += "\n[P\\\\" + key(n) + "]\n\"n\"=\"" + value + "\"\n";
+            all.insert(n);
+        }
+    }
+    const Hive hive(text);
+    const auto names = hive.sub_keys(u"P");
+    ASSERT_EQ(names.size(), all.size());
+    std::size_t i = 0;
+    for (int n : all) {
+        const std::string name = key(n);
+        EXPECT_EQ(names[i++], std::u16string(name.begin(), name.end()));
+        std::u16string path = u"p\\k" + std::u16string(name.begin() + 1, name.end());
+        const std::string value = std::to_string(n) + (n == 70 ? "b" : "");
+        ASSERT_TRUE(hive.value(path, u"N")) << name;
+        EXPECT_EQ(hive.value(path, u"N")->bytes, sz(std::u16string(value.begin(), value.end())).bytes) << name;
+    }
+}
+
+TEST(RegistryHive, AChangeRewritesOnlyItsOwnSection) {
+    Hive hive(kFile);
+    hive.set_value(u"a\\b", u"mixed", sz(u"new"), kNow);
+    const std::string out = hive.serialize();
+    const std::string section = "[A\\\\B] 1800000000\n#time=1dda4c66b338000\n#class=\"Cls\"\n"
+                                "@=\"default\"\n\"Mixed\"=\"new\"\n\"x\"=hex:01,02,\\\n  03\n"
+                                ";; a comment Wine ignores\n";
+    const std::size_t begin = kFile.find("[A\\\\B]");
+    const std::size_t end = kFile.find("\n[A\\\\B\\\\Child]");
+    EXPECT_EQ(out, kFile.substr(0, begin) + section + kFile.substr(end));
+}
+
+TEST(RegistryHive, NewKeysAndValuesGoWhereWineSortsThem) {
+    Hive hive(kFile);
+    EXPECT_TRUE(hive.create_key(u"a\\b\\Another", kNow));
+    EXPECT_FALSE(hive.create_key(u"A\\B", kNow));
+    hive.set_value(u"A\\B\\Child", u"a", sz(u"first"), kNow);
+    hive.set_value(u"M", u"v", sz(u"x"), kNow);
+    const std::string out = hive.serialize();
+    // The new key keeps the spelling of the parts that exist.
+    const std::size_t another = out.find("[A\\\\B\\\\Another] 1800000000\n#time=");
+    const std::size_t child = out.find("[A\\\\B\\\\Child]");
+    const std::size_t accented = out.find("[A\\\\\\xe9t\\xc9]");
+    const std::size_t m = out.find("[M]");
+    const std::size_t z = out.find("[Z]");
+    ASSERT_NE(another, std::string::npos);
+    EXPECT_LT(another, child);
+    EXPECT_LT(child, accented);
+    EXPECT_LT(accented, m);
+    EXPECT_LT(m, z);
+    EXPECT_NE(out.find("#time=1dda4c66b338000\n\"a\"=\"first\"\n\"v\"=dword:00000001\n"), std::string::npos);
+    // What was written reads back the same.
+    const Hive again(out);
+    EXPECT_EQ(again.value(u"m", u"V")->bytes, sz(u"x").bytes);
+    EXPECT_TRUE(again.key_exists(u"A\\B\\Another"));
+}
+
+TEST(RegistryHive, TextValuesAndNewKeysAreAddedAtTheEndAndTheRestNeedsARewrite) {
+    Hive hive(kFile);
+    EXPECT_EQ(hive.addition(), std::string_view());
+    hive.set_value(u"a\\b", u"MIXED", sz(u"new"), kNow);
+    EXPECT_TRUE(hive.create_key(u"a\\b\\Another", kNow));
+    // Each in a section of its own, the names keeping their first spelling.
+    EXPECT_EQ(hive.addition(), "\n[A\\\\B] 1800000000\n#time=1dda4c66b338000\n\"Mixed\"=\"new\"\n"
+                               "\n[A\\\\B\\\\Another] 1800000000\n#time=1dda4c66b338000\n");
+    EXPECT_EQ(hive.value(u"A\\B", u"mixed")->bytes, sz(u"new").bytes);
+    hive.mark_saved();
+    EXPECT_FALSE(hive.changed());
+    const struct {
+        const char* what;
+        std::function<void(Hive&)> change;
+    } rewrites[] = {
+        {"dword", [](Hive& h) { h.set_value(u"A\\B", u"n", ValueData{4, std::string(4, '\1')}, kNow); }},
+        {"text without NUL", [](Hive& h) { h.set_value(u"A\\B", u"n", ValueData{1, "a"}, kNow); }},
+        {"delete", [](Hive& h) { h.delete_key(u"Z", kNow); }},
+    };
+    for (const auto& r : rewrites) {
+        Hive copy(kFile);
+        r.change(copy);
+        EXPECT_TRUE(copy.changed()) << r.what;
+        EXPECT_FALSE(copy.addition()) << r.what;
+    }
+}
+
+TEST(RegistryHive, AnAdditionCutAnywhereReadsAsTheOldValueOrTheNew) {
+    Hive hive(kFile);
+    hive.set_value(u"A\\B", u"Mixed", sz(u"new \"quoted\" \\ value"), kNow);
+    hive.set_value(u"A\\B\\Child", u"t", sz(u"x"), kNow);
+    const std::string addition(*hive.addition());
+    for (std::size_t cut = 0; cut <= addition.size(); ++cut) {
+        const Hive torn(kFile + addition.substr(0, cut));
+        const auto mixed = torn.value(u"A\\B", u"Mixed");
+        ASSERT_TRUE(mixed) << cut;
+        EXPECT_TRUE(mixed->bytes == sz(u"m").bytes || mixed->bytes == sz(u"new \"quoted\" \\ value").bytes) << cut;
+        EXPECT_EQ(torn.value(u"A\\B", u"x")->bytes, std::string("\1\2\3")) << cut;
+        EXPECT_EQ(torn.value(u"A\\B\\Child", u"v")->bytes, std::string("\1\0\0\0", 4)) << cut;
+        EXPECT_EQ(torn.serialize(), kFile + addition.substr(0, cut));
+    }
+}
+
+TEST(RegistryHive, DeleteRefusesKeysWithSubKeysAndMissingKeysAndKeepsTheParent) {
+    Hive hive(kFile);
+    EXPECT_EQ(hive.delete_key(u"A\\B", kNow), DeleteResult::has_sub_keys);
+    EXPECT_EQ(hive.delete_key(u"A", kNow), DeleteResult::has_sub_keys);
+    EXPECT_EQ(hive.delete_key(u"A\\Missing", kNow), DeleteResult::missing);
+    EXPECT_FALSE(hive.changed());
+    EXPECT_EQ(hive.delete_key(u"a\\B\\child", kNow), DeleteResult::deleted);
+    EXPECT_FALSE(hive.key_exists(u"A\\B\\Child"));
+    EXPECT_TRUE(hive.key_exists(u"A\\B"));
+    EXPECT_EQ(hive.delete_key(u"Z", kNow), DeleteResult::deleted);
+    const std::string out = hive.serialize();
+    EXPECT_EQ(out.find("Child"), std::string::npos);
+    EXPECT_EQ(out.find("[Z]"), std::string::npos);
+    // A parent that only its deleted child implied stays, as an empty key.
+    Hive lone(kHeader + "\n[P\\\\Q\\\\R] 1\n\"v\"=\"1\"\n");
+    EXPECT_EQ(lone.delete_key(u"P\\Q\\R", kNow), DeleteResult::deleted);
+    EXPECT_TRUE(lone.key_exists(u"P\\Q"));
+    EXPECT_EQ(lone.serialize(), kHeader + "\n[P\\\\Q] 1800000000\n#time=1dda4c66b338000\n");
+}
+
+TEST(RegistryHive, DamagedFilesReadWithoutHarm) {
+    std::string many = kHeader;
+    for (int i = 0; i < 5000; ++i) many += "\n[Many\\\\K" + std::to_string(i) + "] 1\n\"v\"=\"" + std::to_string(i) + "\"\n";
+    const std::string long_name(3000, 'n');
+    const std::string files[] = {
+        kHeader + "\n[Broken\n\"v\"=\"1\"\n[Also broken] \n\"v\n\"w\"=hex:0",
+        kHeader + "\n[Big]\n\"v\"=\"" + std::string(4 << 20, 'x') + "\"\n",
+        kHeader + "\n[" + long_name + "]\n\"" + long_name + "\"=\"long\"\n",
+        kHeader + "\n[Utf8]\n\"bad\"=\"\xed\xa0\x80\"\n\"good\"=\"ok\"\n",
+        many,
+        std::string("WINE REGISTRY Version 2"),
+        std::string("\0\0\0[\0", 5),
+    };
+    for (const std::string& file : files) {
+        const Hive hive(file);
+        hive.key_exists(u"Broken");
+        hive.sub_keys(u"");
+        hive.summary(u"Big");
+        hive.value(u"Utf8", u"bad");
+        EXPECT_EQ(hive.serialize(), file);
+    }
+    EXPECT_EQ(Hive(files[1]).value(u"Big", u"v")->bytes.size(), (4u << 20) * 2 + 2);
+    EXPECT_TRUE(Hive(files[2]).value(std::u16string(3000, u'N'), std::u16string(3000, u'n')));
+    EXPECT_FALSE(Hive(files[3]).value(u"Utf8", u"bad"));
+    EXPECT_EQ(Hive(files[3]).value(u"Utf8", u"good")->bytes, sz(u"ok").bytes);
+    EXPECT_EQ(Hive(many).sub_keys(u"Many").size(), 5000u);
+    EXPECT_FALSE(Hive(files[6]).is_registry_file());
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+// Key names compared as escaped in the file must order and match exactly as their
+// decoded, folded paths do, escapes, UTF-8 and shared fronts included.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/posix/registry/registry_key_name.h"
+#include "platform/posix/registry/registry_text.h"
+
+namespace {
+
+namespace reg = vandrel::posix::reg;
+
+int Sign(int c) { return (c > 0) - (c < 0); }
+
+std::u16string Folded(const std::string& escaped) {
+    std::size_t end = 0;
+    return reg::fold_path(*reg::unescape(escaped, '\0', end));
+}
+
+TEST(RegistryKeyName, OrdersEscapedNamesAsTheirFoldedPaths) {
+    // Pairs that share fronts up to an escape, a UTF-8 sequence or a separator.
+    const std::string names[] = {
+        "Software", "software", "Software\\\\A", "Software\\\\a\\\\b", "Software_", "SoftwareA",
+        "Soft\\x57are", "Soft\\x0057are", "Soft\\127are", "A\\\\\\xe9t\\xc9", "A\\\\\xc3\xa9T\xc3\x89",
+        "A\\\\\\x00e9a", "A\\\\\\xe9a", "A\\\\\\]b", "A\\\\]b", "A\\\\\xf0\x9f\x98\x80", "A\\\\\\xd83d\\xde00x",
+        "A\\\\\\xffff", "A\\\\\\0", "A\\\\\\1", "A\\\\", "", "Z\\\\\\\\", "Z\\\\\\\\\\\\", "\xd0\x90", "\xd0\xb0",
+    };
+    for (const std::string& a : names) {
+        for (const std::string& b : names) {
+            EXPECT_EQ(Sign(reg::compare_names(a, b)), Sign(Folded(a).compare(Folded(b)))) << a << " / " << b;
+            EXPECT_EQ(Sign(reg::compare_name(a, Folded(b))), Sign(Folded(a).compare(Folded(b)))) << a << " / " << b;
+            const std::u16string fb = Folded(b);
+            const std::u16string fa = Folded(a);
+            EXPECT_EQ(reg::name_starts_with(a, fb), fa.compare(0, fb.size(), fb) == 0) << a << " / " << b;
+        }
+    }
+}
+
+TEST(RegistryKeyName, FindsTheEndOfNamesThatDecode) {
+    const struct {
+        std::string line;
+        std::size_t end;
+    } cases[] = {
+        {"[Software\\\\Key] 1700000000", 14},
+        {"[A\\]B] 1", 5},                       // an escaped bracket is part of the name
+        {"[\\xe9\xc3\xa9] 1", 7},
+        {"[] 1", 1},
+        {"[No end", std::string::npos},
+        {"[Ends in escape\\", std::string::npos},
+        {"[Bad \xff byte] 1", std::string::npos}, // invalid UTF-8 spoils the name, as in Wine
+        {"[Cut \xc3] 1", std::string::npos},
+        {"Not a key line", std::string::npos},
+        {"", std::string::npos},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reg::key_name_end(c.line), c.end) << c.line;
+}
+
+} // namespace

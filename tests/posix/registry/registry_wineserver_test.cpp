@@ -1,0 +1,173 @@
+// Finding a running wineserver of a prefix: server folders made by the test in a temporary
+// folder of its own, their lock held by a child process as a server holds it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/posix/registry/registry_wineserver.h"
+#include "support/sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vandrel::posix::reg::wineserver_running;
+
+// A child process holding the write lock of a file until it is destroyed.
+class LockHolder {
+public:
+    explicit LockHolder(const fs::path& lock) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(release_) != 0) return;
+        child_ = fork();
+        if (child_ == 0) {
+            close(ready[0]);
+            close(release_[1]);
+            const int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+            struct flock request = {};
+            request.l_type = F_WRLCK;
+            request.l_whence = SEEK_SET;
+            const char status = fd >= 0 && fcntl(fd, F_SETLK, &request) == 0 ? 'y' : 'n';
+            (void)!write(ready[1], &status, 1);
+            char byte;
+            (void)!read(release_[0], &byte, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release_[0]);
+        char status = 'n';
+        held_ = read(ready[0], &status, 1) == 1 && status == 'y';
+        close(ready[0]);
+    }
+    ~LockHolder() {
+        if (child_ <= 0) return;
+        close(release_[1]);
+        waitpid(child_, nullptr, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    bool held() const { return held_; }
+
+private:
+    pid_t child_ = -1;
+    int release_[2] = {-1, -1};
+    bool held_ = false;
+};
+
+class RegistryWineserverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* old = std::getenv("TMPDIR");
+        had_tmp_ = old != nullptr;
+        if (had_tmp_) old_tmp_ = old;
+        tmp_ = sandbox_.HostPath("tmp");
+        fs::create_directories(tmp_);
+        setenv("TMPDIR", tmp_.c_str(), 1);
+        struct stat info = {};
+        stat(sandbox_.Prefix().c_str(), &info);
+        char name[64];
+        std::snprintf(name, sizeof name, "server-%llx-%llx", static_cast<unsigned long long>(info.st_dev),
+                      static_cast<unsigned long long>(info.st_ino));
+        server_name_ = name;
+    }
+    void TearDown() override {
+        if (had_tmp_) {
+            setenv("TMPDIR", old_tmp_.c_str(), 1);
+        } else {
+            unsetenv("TMPDIR");
+        }
+    }
+    // A server folder of the prefix in wine-<root>, with its lock and, when asked, its socket.
+    fs::path MakeServerFolder(const std::string& root, bool socket) const {
+        const fs::path folder = tmp_ / ("wine-" + root) / server_name_;
+        fs::create_directories(folder);
+        std::ofstream(folder / "lock").put('\0');
+        if (socket) std::ofstream(folder / "socket").put('\0');
+        return folder;
+    }
+    void NameRoot(const std::string& root) const {
+        std::ofstream(sandbox_.Prefix() / "wineserver") << "wine-" << root;
+    }
+    // Moves the temporary folder's time back, as for a folder left unchanged for a while.
+    void AgeTempFolder() const {
+        const struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+        utimes(tmp_.c_str(), old);
+    }
+
+    vandrel::test::Sandbox sandbox_;
+    fs::path tmp_;
+    std::string server_name_;
+    std::string old_tmp_;
+    bool had_tmp_ = false;
+};
+
+TEST_F(RegistryWineserverTest, ARunningServerIsFoundWhereverItsFolderIs) {
+    struct Case {
+        const char* what;
+        const char* root;  // the wine-* folder holding the server folder
+        const char* named; // what the prefix's wineserver file names, or nullptr for no file
+        bool socket;
+        bool lock_held;
+        bool running;
+    };
+    const Case cases[] = {
+        {"found by a search, no file", "AAAAAA", nullptr, true, true, true},
+        {"in the folder the file names", "BBBBBB", "BBBBBB", true, true, true},
+        {"a socket left by a server gone", "CCCCCC", nullptr, true, false, false},
+        {"a lock but no socket", "DDDDDD", "DDDDDD", false, true, false},
+        {"another prefix's folder named", "EEEEEE", "FFFFFF", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(tmp_);
+        fs::create_directories(tmp_);
+        fs::remove(sandbox_.Prefix() / "wineserver");
+        if (c.named != nullptr) NameRoot(c.named);
+        const fs::path folder = MakeServerFolder(c.root, c.socket);
+        if (c.lock_held) {
+            LockHolder holder(folder / "lock");
+            ASSERT_TRUE(holder.held());
+            EXPECT_EQ(wineserver_running(sandbox_.Prefix().string()), c.running);
+        } else {
+            EXPECT_EQ(wineserver_running(sandbox_.Prefix().string()), c.running);
+        }
+    }
+}
+
+TEST_F(RegistryWineserverTest, AServerStartedAfterASearchIsFound) {
+    // The first search finds nothing in an old, unchanged folder and is kept...
+    MakeServerFolder("GGGGGG", false);
+    AgeTempFolder();
+    EXPECT_FALSE(wineserver_running(sandbox_.Prefix().string()));
+    EXPECT_FALSE(wineserver_running(sandbox_.Prefix().string()));
+    // ...until a server starts in a new folder, which changes the temporary folder.
+    const fs::path folder = MakeServerFolder("HHHHHH", true);
+    LockHolder holder(folder / "lock");
+    ASSERT_TRUE(holder.held());
+    EXPECT_TRUE(wineserver_running(sandbox_.Prefix().string()));
+}
+
+TEST_F(RegistryWineserverTest, AServerOfAKeptSearchIsSeenToStopAndStart) {
+    // The kept search remembers the folder; its socket and lock are checked at every call.
+    const fs::path folder = MakeServerFolder("JJJJJJ", true);
+    AgeTempFolder();
+    {
+        LockHolder holder(folder / "lock");
+        ASSERT_TRUE(holder.held());
+        EXPECT_TRUE(wineserver_running(sandbox_.Prefix().string()));
+    }
+    EXPECT_FALSE(wineserver_running(sandbox_.Prefix().string()));
+    LockHolder again(folder / "lock");
+    ASSERT_TRUE(again.held());
+    EXPECT_TRUE(wineserver_running(sandbox_.Prefix().string()));
+}
+
+} // namespace
