@@ -12,7 +12,8 @@ using WideString = std::basic_string<WCHAR>;
 
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string ToUtf8(const WideString& text);
-// UTF-8 to UTF-16; a byte that starts no valid sequence becomes U+FFFD.
+// UTF-8 to UTF-16; a byte that starts no sequence, a sequence cut short and one that decodes
+// to no scalar value (overlong, a surrogate, above U+10FFFF) each become one U+FFFD.
 WideString FromUtf8(const std::string& text);
 // A constant of the code, written in ASCII or UTF-8.
 inline WideString Wide(const char* text) { return FromUtf8(text); }
