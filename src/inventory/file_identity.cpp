@@ -30,7 +30,9 @@ WideString IdentityOf(const WideString& path) {
 }
 
 WideString LongPathOf(const WideString& path) {
-    const WideString long_path = path_call(path, GetLongPathNameW);
+    // Through the short form, so that every folder comes back spelled as on disk, not as a registry value wrote it.
+    const WideString shortened = short_path(path);
+    const WideString long_path = path_call(shortened.empty() ? path : shortened, GetLongPathNameW);
     return long_path.empty() ? path : long_path;
 }
 
