@@ -17,6 +17,7 @@ LONG WINAPI RegQueryValueExA(HKEY key, LPCSTR value_name, LPDWORD reserved, LPDW
                              LPDWORD data_length);
 LONG WINAPI RegSetValueExA(HKEY key, LPCSTR value_name, DWORD reserved, DWORD type, const BYTE* data,
                            DWORD data_length);
+LONG WINAPI RegDeleteValueA(HKEY key, LPCSTR value_name);
 LONG WINAPI RegFlushKey(HKEY key);
 LONG WINAPI RegDeleteKeyA(HKEY root, LPCSTR sub_key);
 LONG WINAPI RegCloseKey(HKEY key);
