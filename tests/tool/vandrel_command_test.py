@@ -101,6 +101,16 @@ class Sample:
         os.makedirs(os.path.dirname(host(target)), exist_ok=True)
         shutil.copyfile(host(source), host(target))
 
+    def add_key_below_the_store(self):
+        """A sub key below the stored list's key, as any program may make one."""
+        key = "Software\\Korvalen\\Networking\\Browser Settings\\Browser Paths\\Below"
+        if ARGS.wine_prefix:
+            subprocess.run(["wine", "reg", "add", "HKCU\\" + key, "/v", "inner", "/d", "kept", "/f"], env=self.env,
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        else:
+            with open(os.path.join(self.prefix, "user.reg"), "a", encoding="utf-8") as hive:
+                hive.write('\n[%s] 1700000000\n"inner"="kept"\n' % key.replace("\\", "\\\\"))
+
     def close(self):
         if ARGS.wine_prefix:
             subprocess.run(["wineserver", "-k"], env=self.env, stderr=subprocess.DEVNULL)
@@ -147,6 +157,15 @@ class VandrelCommandTest(unittest.TestCase):
         self.assertEqual(self.lines("save", NS3, NS7), [])
         # Stored paths come back in reverse order, ahead of the rest.
         self.assertEqual(self.lines("list")[:2], [NS7, NS3])
+        self.assertEqual(self.lines("clear"), [])
+        self.assertEqual(self.lines("list"), [NS7, NS4, NS6, NS3, IE6])
+
+    def test_save_and_clear_with_a_key_below_the_store(self):
+        self.assertEqual(self.lines("save", NS3, NS7, NS4), [])
+        self.sample.add_key_below_the_store()
+        # The key cannot be deleted; the shorter list must still read back whole and alone.
+        self.assertEqual(self.lines("save", NS6), [])
+        self.assertEqual(self.lines("list"), [NS6, NS7, NS4, NS3, IE6])
         self.assertEqual(self.lines("clear"), [])
         self.assertEqual(self.lines("list"), [NS7, NS4, NS6, NS3, IE6])
 
