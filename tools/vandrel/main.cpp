@@ -1,4 +1,4 @@
-// The vandrel command: the four exports of the library, for people and scripts.
+// The vandrel command: the four exports of the library and the browser inventory, for people and scripts.
 #include <CLI/CLI.hpp>
 
 #include <exception>
@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "browsers_report.h"
 #include "command_text.h"
 #include "prefix_option.h"
 #include "report.h"
 #include "store_check.h"
 #include "store_errors.h"
 #include "vandrel.h"
+#include "vandrel_browsers.h"
 
 namespace {
 
@@ -96,6 +98,18 @@ bool run_save(const Options& options) {
     return check_store(list);
 }
 
+// Reads only: nothing is stored, so no store error can follow.
+void run_browsers(const Options& options) {
+    const std::vector<vandrel::InstalledBrowser> browsers = vandrel::ListInstalledBrowsers();
+    std::ostringstream out;
+    if (options.json) {
+        vandrel::tool::PrintBrowserJson(out, browsers);
+    } else {
+        vandrel::tool::PrintBrowserTable(out, browsers);
+    }
+    vandrel::tool::WriteOut(out.str());
+}
+
 // The first word that is neither an option nor an option's value, when it names no command.
 std::optional<std::string> unknown_command(CLI::App& app, const std::vector<std::string>& words) {
     for (std::size_t i = 1; i < words.size(); ++i) {
@@ -152,11 +166,16 @@ int main(int argc, char** argv) {
     CLI::App* save = app.add_subcommand("save", "Store exactly these paths, in this order, as the list");
     save->add_option("path", options.paths, "Path to store")->required();
     CLI::App* clear = app.add_subcommand("clear", "Store the empty list");
+    CLI::App* browsers = app.add_subcommand("browsers", "Print every installed browser: name, version, channel, "
+                                                        "arch, scope, the default and path (stores nothing)");
+    browsers->add_flag("--json", options.json,
+                       "Print a JSON array of {path, family, name, channel, version, arch, scope, default, "
+                       "found_by, classic}");
 
     std::vector<std::string> words = vandrel::tool::Utf8Arguments(argc, argv);
     if (const auto unknown = unknown_command(app, words)) {
         vandrel::tool::WriteError("vandrel: unknown command '" + *unknown +
-                                  "' (commands: list, identify, offer, save, clear)\n"
+                                  "' (commands: list, identify, offer, save, clear, browsers)\n"
                                   "Run with --help for more information.\n");
         return kUsage;
     }
@@ -197,6 +216,8 @@ int main(int argc, char** argv) {
             stored = run_offer(options);
         } else if (save->parsed()) {
             stored = run_save(options);
+        } else if (browsers->parsed()) {
+            run_browsers(options);
         } else if (clear->parsed()) {
             options.paths.clear();
             stored = run_save(options);
