@@ -24,7 +24,7 @@ std::size_t display_width(const std::string& text) {
 }
 
 Row row_of(const InstalledBrowser& browser) {
-    return {browser.name, browser.version, browser.channel.empty() ? "-" : browser.channel, browser.arch,
+    return {browser.name.empty() ? "-" : browser.name, browser.version, browser.channel.empty() ? "-" : browser.channel, browser.arch,
             browser.scope, browser.path};
 }
 
