@@ -120,6 +120,10 @@ LONG WINAPI RegSetValueExA(HKEY handle, LPCSTR value_name, DWORD, DWORD type, co
     return reg::set_value(handle, wide_name(value_name), value);
 }
 
+LONG WINAPI RegDeleteValueA(HKEY handle, LPCSTR value_name) {
+    return reg::delete_value(handle, wide_name(value_name));
+}
+
 LONG WINAPI RegFlushKey(HKEY handle) { return reg::flush_key(handle); }
 
 LONG WINAPI RegDeleteKeyA(HKEY root, LPCSTR sub_key) {

@@ -137,6 +137,15 @@ LONG set_value(HKEY handle, std::u16string_view name, const ValueData& value) {
     });
 }
 
+LONG delete_value(HKEY handle, std::u16string_view name) {
+    OpenKey key;
+    if (const LONG status = usable(handle, KEY_SET_VALUE, key); status != ERROR_SUCCESS) return status;
+    return change_hive(key.location.hive, [&](Hive& hive) {
+        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
+        return hive.delete_value(key.location.path, name, now_nanoseconds()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
+}
+
 LONG delete_key(HKEY root, std::optional<std::u16string_view> sub_key, REGSAM access) {
     const auto base = find_handle(root);
     if (!base) return ERROR_INVALID_HANDLE;

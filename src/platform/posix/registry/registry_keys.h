@@ -24,6 +24,7 @@ LONG query_value(HKEY handle, std::u16string_view name, ValueData& value);
 // The value at an index, in Wine's order.
 LONG value_at(HKEY handle, DWORD index, ParsedValue& value);
 LONG set_value(HKEY handle, std::u16string_view name, const ValueData& value);
+LONG delete_value(HKEY handle, std::u16string_view name);
 // No sub key name is refused once the root is known to be a key.
 LONG delete_key(HKEY root, std::optional<std::u16string_view> sub_key, REGSAM access = 0);
 LONG flush_key(HKEY handle);
