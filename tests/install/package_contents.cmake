@@ -10,7 +10,7 @@ endif()
 if(KIND STREQUAL "TGZ")
     file(GLOB package ${OUT}/*.tar.gz)
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar tvf ${package} OUTPUT_VARIABLE listing RESULT_VARIABLE result)
-    set(expected /include/vandrel.h /include/vandrel_c.h "/lib[^ \n]*/libvandrel\\.so\\.0\\.1\\.0\n"
+    set(expected /include/vandrel.h /include/vandrel_browsers.h /include/vandrel_c.h "/lib[^ \n]*/libvandrel\\.so\\.0\\.1\\.0\n"
         "/lib[^ \n]*/libvandrel\\.so\\.0 -> libvandrel\\.so\\.0\\.1\\.0" "/lib[^ \n]*/libvandrel\\.so -> libvandrel\\.so\\.0"
         "/lib[^ \n]*/cmake/Vandrel/VandrelConfig\\.cmake" "/lib[^ \n]*/cmake/Vandrel/VandrelTargets\\.cmake"
         "/lib[^ \n]*/pkgconfig/vandrel\\.pc" /share/doc/Vandrel/LICENSE)
@@ -20,7 +20,7 @@ if(KIND STREQUAL "TGZ")
 else()
     file(GLOB package ${OUT}/*.zip)
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${package} OUTPUT_VARIABLE listing RESULT_VARIABLE result)
-    set(expected /bin/vandrel.dll /lib/vandrel.dll.a /include/vandrel.h /include/vandrel_c.h
+    set(expected /bin/vandrel.dll /lib/vandrel.dll.a /include/vandrel.h /include/vandrel_browsers.h /include/vandrel_c.h
         /bin/libstdc\\+\\+-6.dll /bin/libgcc_s_dw2-1.dll /bin/libwinpthread-1.dll
         /lib/cmake/Vandrel/VandrelConfig.cmake /lib/pkgconfig/vandrel.pc /share/doc/Vandrel/LICENSE)
     if(TOOL)
