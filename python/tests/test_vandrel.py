@@ -1,8 +1,8 @@
-"""Tests of the Python module on copies of the sample prefix the build makes.
+"""Tests of the Python module on sample prefixes made afresh for each test.
 
-VANDREL_TEST_SAMPLE_PREFIX names the sample prefix (default: build/default/sample-prefix
-of this source tree); VANDREL_TEST_COMMAND the vandrel command to compare with (default:
-build/default/bin/vandrel); VANDREL_LIBRARY, when set, the library to load.
+VANDREL_TEST_MAKE_SAMPLE names the program that makes the sample prefix, VANDREL_TEST_COMMAND
+the vandrel command to compare with (defaults: in build/default/bin of this source tree);
+VANDREL_LIBRARY, when set, the library to load.
 """
 
 import contextlib
@@ -20,7 +20,7 @@ sys.path.insert(0, str(SOURCE / "python"))
 
 import vandrel  # noqa: E402
 
-SAMPLE = pathlib.Path(os.environ.get("VANDREL_TEST_SAMPLE_PREFIX", SOURCE / "build/default/sample-prefix"))
+MAKE_SAMPLE = pathlib.Path(os.environ.get("VANDREL_TEST_MAKE_SAMPLE", SOURCE / "build/default/bin/vandrel_make_sample"))
 COMMAND = pathlib.Path(os.environ.get("VANDREL_TEST_COMMAND", SOURCE / "build/default/bin/vandrel"))
 
 NS7 = "C:\\Program Files\\Netscape\\Netscape\\Netscp.exe"
@@ -34,17 +34,17 @@ FIRST_LIST = [MS6, NS7, NS4, NS6, NS3]
 
 
 class SampleTestCase(unittest.TestCase):
-    """Each test works on fresh copies of the sample prefix."""
+    """Each test works on sample prefixes of its own."""
 
     def setUp(self) -> None:
-        if not SAMPLE.is_dir():
-            self.fail(f"no sample prefix at {SAMPLE}: build the default preset first")
+        if not MAKE_SAMPLE.is_file():
+            self.fail(f"no sample maker at {MAKE_SAMPLE}: build the default preset first")
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="vandrel-python-"))
         self.addCleanup(shutil.rmtree, self.work)
 
     def fresh_prefix(self, name: str = "prefix") -> pathlib.Path:
         prefix = self.work / name
-        shutil.copytree(SAMPLE, prefix, symlinks=True)
+        subprocess.run([str(MAKE_SAMPLE), str(prefix)], check=True, stdout=subprocess.DEVNULL)
         return prefix
 
     def run_python(self, *arguments: str) -> subprocess.CompletedProcess:
@@ -179,6 +179,8 @@ class CommandTest(SampleTestCase):
             ["offer", NS6, VIEWER],
             ["--json", "save", NS3, NS7],
             ["clear"],
+            ["browsers"],
+            ["--json", "browsers"],
         ]
         for arguments in cases:
             with self.subTest(arguments=arguments):
@@ -209,23 +211,22 @@ class CommandTest(SampleTestCase):
         self.assertIn("Error: can not update the registry.", result.stderr)
 
 
-@unittest.skipUnless(vandrel.has_inventory(), "the library has no browser inventory yet")
 class BrowsersTest(SampleTestCase):
-    def test_same_json_as_the_command(self) -> None:
-        prefix = self.fresh_prefix()
-        mine = self.run_python("browsers", "--prefix", str(prefix), "--json")
-        theirs = self.run_command("--prefix", str(prefix), "--json", "browsers")
-        self.assertEqual((mine.returncode, mine.stdout), (0, theirs.stdout), mine.stderr)
-
-    def test_records(self) -> None:
+    def test_records_hold_what_the_command_prints(self) -> None:
         prefix = self.fresh_prefix()
         found = vandrel.browsers(prefix=prefix)
-        command = json.loads(self.run_command("--prefix", str(prefix), "--json", "browsers").stdout)
-        self.assertTrue(found)
-        self.assertEqual([browser.as_json() for browser in found], command)
+        command = self.run_command("--prefix", str(prefix), "--json", "browsers")
+        self.assertEqual(command.returncode, 0, command.stderr)
+        self.assertEqual([browser.as_json() for browser in found], json.loads(command.stdout))
         for browser in found:
             self.assertIsInstance(browser.found_by, tuple)
             self.assertIsInstance(browser.classic, vandrel.Browser)
+            self.assertIsInstance(browser.default, bool)
+
+    def test_an_empty_prefix_has_no_browsers(self) -> None:
+        empty = self.work / "empty"
+        empty.mkdir()
+        self.assertEqual(vandrel.browsers(prefix=empty), [])
 
 
 if __name__ == "__main__":

@@ -54,11 +54,17 @@ def _print_browsers(found: List[InstalledBrowser], as_json: bool) -> None:
     if as_json:
         _print_json([browser.as_json() for browser in found])
         return
-    rows = [("NAME", "VERSION", "CHANNEL", "ARCH", "SCOPE", "DEFAULT", "PATH")]
-    rows += [(b.name, b.version, b.channel, b.arch, b.scope, "*" if b.default else "", b.path) for b in found]
-    widths = [max(len(row[column]) for row in rows) for column in range(len(rows[0]) - 1)]
-    for row in rows:
-        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)) + "  " + row[-1])
+    if not found:
+        print("No browsers found.")
+        return
+    rows = [("NAME", "VERSION", "CHANNEL", "ARCH", "SCOPE", "PATH")]
+    rows += [(b.name, b.version, b.channel or "-", b.arch, b.scope, b.path) for b in found]
+    widths = [max(len(row[column]) for row in rows) for column in range(len(rows[0]))]
+    marks = ["  "] + ["* " if browser.default else "  " for browser in found]
+    for mark, row in zip(marks, rows):
+        cells = [cell + " " * (width - len(cell) + 2) for cell, width in zip(row[:-1], widths)]
+        print(mark + "".join(cells) + row[-1])
+    print("(* the default browser)")
 
 
 def _parser() -> argparse.ArgumentParser:

@@ -53,7 +53,7 @@ while read -r package entries; do
     fi
 done <<LIST
 libvandrel0 $lib/libvandrel.so.$upstream $lib/libvandrel.so.0 usr/share/doc/libvandrel0/copyright
-libvandrel-dev usr/include/vandrel.h usr/include/vandrel_c.h $lib/libvandrel.so $lib/cmake/Vandrel/VandrelConfig.cmake $lib/cmake/Vandrel/VandrelTargets.cmake $lib/pkgconfig/vandrel.pc
+libvandrel-dev usr/include/vandrel.h usr/include/vandrel_browsers.h usr/include/vandrel_c.h $lib/libvandrel.so $lib/cmake/Vandrel/VandrelConfig.cmake $lib/cmake/Vandrel/VandrelTargets.cmake $lib/pkgconfig/vandrel.pc
 vandrel usr/bin/vandrel usr/share/man/man1/vandrel.1.gz
 python3-vandrel $py/__init__.py $py/__main__.py $py/_library.py $py/py.typed
 libvandrel0-dbgsym usr/lib/debug/.build-id
@@ -65,8 +65,8 @@ dpkg-deb -f "$work/libvandrel-dev_${version}_$arch.deb" Depends | grep -q "libva
 dpkg-deb --ctrl-tarfile "$work/libvandrel0_${version}_$arch.deb" | tar -tf - | grep -q '^\./symbols$' ||
     fail "libvandrel0 has no symbols file"
 
-# The sample prefix the package build made, copied fresh for every use.
-sample=$(ls -d "$tree"/obj-*/sample-prefix)
+# Sample prefixes, each made afresh by the sample maker of the package build.
+make_sample=$(ls "$tree"/obj-*/bin/vandrel_make_sample)
 expected_list='C:\Program Files\Web Browser\msie6.exe
 C:\Program Files\Netscape\Netscape\Netscp.exe
 C:\Program Files\Netscape\Communicator\Program\netscape.exe
@@ -74,13 +74,11 @@ C:\Program Files\Netscape\Netscape 6\Netscp.exe
 C:\Program Files\Navigator\Program\netscape.exe'
 fresh_prefix() {
     rm -rf "$work/prefix-$1"
-    cp -a "$sample" "$work/prefix-$1"
+    "$make_sample" "$work/prefix-$1" >/dev/null
     echo "$work/prefix-$1"
 }
 # The Python the package is for is Debian's, whatever else is first on the PATH.
 python=/usr/bin/python3
-has_inventory=no
-grep -q vandrel_browsers_find include/vandrel_c.h && has_inventory=yes
 
 # Uses the packages' files under ROOT (/ once installed): usage ROOT NAME
 use_packages() {
@@ -92,14 +90,13 @@ use_packages() {
         fail "$name: vandrel list does not print the sample's browsers"
     [ "$("$python" -m vandrel --prefix "$(fresh_prefix python)" list)" = "$expected_list" ] ||
         fail "$name: python3 -m vandrel list does not print the sample's browsers"
-    if [ "$has_inventory" = yes ]; then
-        prefix=$(fresh_prefix browsers)
-        "$root/usr/bin/vandrel" --prefix "$prefix" browsers >"$out/browsers.txt" || fail "$name: vandrel browsers failed"
-        grep -q 'msie6.exe' "$out/browsers.txt" || fail "$name: vandrel browsers misses the sample's browsers"
-        "$root/usr/bin/vandrel" --prefix "$prefix" --json browsers >"$out/command.json"
-        "$python" -m vandrel browsers --prefix "$prefix" --json >"$out/python.json" || fail "$name: python3 -m vandrel browsers failed"
-        cmp "$out/command.json" "$out/python.json" || fail "$name: the two browsers --json differ"
-    fi
+    prefix=$(fresh_prefix browsers)
+    for format in "" --json; do
+        "$root/usr/bin/vandrel" --prefix "$prefix" $format browsers >"$out/command$format" || fail "$name: vandrel $format browsers failed"
+        "$python" -m vandrel browsers --prefix "$prefix" $format >"$out/python$format" ||
+            fail "$name: python3 -m vandrel browsers $format failed"
+        cmp "$out/command$format" "$out/python$format" || fail "$name: vandrel and python3 -m vandrel differ in browsers $format"
+    done
     cmake -DMODE=find_package -DCONSUMER="$source/tests/install/consumer" -DWORK="$out/find-package" \
         -DSTAGE="$root/usr" -DSOURCE_DIR="$source" -DGENERATOR=Ninja -P "$source/tests/install/consumer.cmake" \
         >"$out/find-package.log" 2>&1 || { cat "$out/find-package.log"; fail "$name: the find_package consumer failed"; }
