@@ -74,6 +74,12 @@ ExeSpec EdgeSpec() {
     return spec;
 }
 
+InventoryWorld::InventoryWorld(bool win64) {
+    if (!win64 || sandbox_.Prefix().empty()) return;
+    std::ofstream hive(sandbox_.Prefix() / "system.reg", std::ios::binary | std::ios::trunc);
+    hive << "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n";
+}
+
 InventoryWorld::~InventoryWorld() {
     for (const auto& [key, name] : added_values_) RemoveValue(key.first, key.second, name);
     for (auto made = made_keys_.rbegin(); made != made_keys_.rend(); ++made) DeleteKeyTree(made->first, made->second);
@@ -141,13 +147,14 @@ void InventoryWorld::Set(HKEY root, const std::string& path, const char* name, c
     SetBytes(root, path, name, type, text + '\0');
 }
 
-void InventoryWorld::SetWide(HKEY root, const std::string& path, const char* name, const std::string& utf8) {
+void InventoryWorld::SetWide(HKEY root, const std::string& path, const char* name, const std::string& utf8,
+                             REGSAM view) {
     remember_key(root, path, name);
     const inventory::WideString key_path = inventory::FromUtf8(path);
     const inventory::WideString value_name = inventory::FromUtf8(name == nullptr ? "" : name);
     const inventory::WideString text = inventory::FromUtf8(utf8);
     HKEY key = nullptr;
-    if (RegCreateKeyExW(root, key_path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key, nullptr) !=
+    if (RegCreateKeyExW(root, key_path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE | view, nullptr, &key, nullptr) !=
         ERROR_SUCCESS) {
         return;
     }

@@ -39,6 +39,9 @@ ExeSpec EdgeSpec();
 class InventoryWorld {
 public:
     InventoryWorld() = default;
+    // win64: on POSIX the sandbox prefix is made a 64-bit one (two registry views);
+    // under Wine the test prefix is what it is.
+    explicit InventoryWorld(bool win64);
     ~InventoryWorld();
     InventoryWorld(const InventoryWorld&) = delete;
     InventoryWorld& operator=(const InventoryWorld&) = delete;
@@ -52,8 +55,9 @@ public:
 
     // A value set; the keys made for it, and the value itself, are removed afterwards.
     void Set(HKEY root, const std::string& path, const char* name, const std::string& text, DWORD type = REG_SZ);
-    // A UTF-8 text written as UTF-16 through the wide calls.
-    void SetWide(HKEY root, const std::string& path, const char* name, const std::string& utf8);
+    // A UTF-8 text written as UTF-16 through the wide calls, in a registry view (KEY_WOW64_64KEY,
+    // KEY_WOW64_32KEY or 0 for the process's own).
+    void SetWide(HKEY root, const std::string& path, const char* name, const std::string& utf8, REGSAM view = 0);
     void SetBytes(HKEY root, const std::string& path, const char* name, DWORD type, const std::string& bytes);
 
     // The ProgramFilesDir the inventory will read (set to C:\Program Files in a fresh POSIX prefix).
