@@ -11,7 +11,7 @@ std::string ChannelOf(const std::string& family, const VersionStrings& strings, 
                       const std::string& registered, const WideString& long_path) {
     if (family == "firefox") return registered == "esr" ? registered : ChannelOfGecko(strings.product, version);
     if (family == "opera") {
-        const std::string by_product = ChannelOfOperaProduct(strings.product);
+        std::string by_product = ChannelOfOperaProduct(strings.product);
         if (!by_product.empty()) return by_product;
     }
     if (!registered.empty()) return registered;

@@ -96,7 +96,7 @@ std::string ChannelOfUpdaterTag(const WideString& ap) {
                lower[end] != ',' && lower[end] != ';') {
             ++end;
         }
-        const std::string channel = exact(lower.substr(start, end - start), kTokens);
+        std::string channel = exact(lower.substr(start, end - start), kTokens);
         if (!channel.empty()) return channel;
         start = end + 1;
     }
@@ -131,7 +131,7 @@ std::string ChannelOfFolder(const WideString& path) {
 std::string ChannelOfGecko(const WideString& product, const WideString& version) {
     static const Mark kProducts[] = {{"developer edition", "developer"}, {"nightly", "nightly"}, {"beta", "beta"},
                                      {"esr", "esr"}};
-    const std::string by_product = contained(ToLower(product), kProducts);
+    std::string by_product = contained(ToLower(product), kProducts);
     if (!by_product.empty()) return by_product;
     const WideString lower = ToLower(version);
     if (lower.find(Wide("esr")) != WideString::npos) return "esr";

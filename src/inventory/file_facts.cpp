@@ -3,9 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vandrel::inventory {
@@ -29,10 +29,12 @@ WideString query_string(const void* block, const WideString& table, const char* 
     return Trim(WideString(text, size));
 }
 
+// "040904b0": language and code page as eight lower-case hex digits.
 WideString table_name(std::uint16_t language, std::uint16_t code_page) {
-    char name[9];
-    std::snprintf(name, sizeof name, "%04x%04x", static_cast<unsigned>(language), static_cast<unsigned>(code_page));
-    return Wide(name);
+    const std::uint32_t both = (static_cast<std::uint32_t>(language) << 16) | code_page;
+    WideString name;
+    for (int shift = 28; shift >= 0; shift -= 4) name += static_cast<WCHAR>("0123456789abcdef"[(both >> shift) & 0xF]);
+    return name;
 }
 
 // The tables to try: the listed translations in order, then the usual ones.
@@ -68,12 +70,11 @@ WideString fixed_product_version(const void* block) {
     VS_FIXEDFILEINFO info{};
     std::memcpy(&info, fixed, sizeof info);
     if (info.dwSignature != 0xFEEF04BDu) return {};
-    char text[48];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", static_cast<unsigned>(info.dwProductVersionMS >> 16),
-                  static_cast<unsigned>(info.dwProductVersionMS & 0xFFFF),
-                  static_cast<unsigned>(info.dwProductVersionLS >> 16),
-                  static_cast<unsigned>(info.dwProductVersionLS & 0xFFFF));
-    return Wide(text);
+    const std::string text = std::to_string(info.dwProductVersionMS >> 16) + "." +
+                             std::to_string(info.dwProductVersionMS & 0xFFFF) + "." +
+                             std::to_string(info.dwProductVersionLS >> 16) + "." +
+                             std::to_string(info.dwProductVersionLS & 0xFFFF);
+    return Wide(text.c_str());
 }
 
 // A file handle closed on every way out.
