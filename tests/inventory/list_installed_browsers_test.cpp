@@ -149,6 +149,40 @@ TEST(ListInstalledBrowsersTest, DecoysAndBrokenValuesAreLeftOutAndTheRestStays) 
     EXPECT_EQ(sleipnir->found_by, (std::vector<std::string>{"start-menu"}));
 }
 
+TEST(ListInstalledBrowsersTest, ManySubKeysAndDamagedFilesAreSkipped) {
+    InventoryWorld world;
+    const std::string real = world.Exe("Real/chrome.exe", ChromeSpec());
+    // The same browser's bytes, cut inside its version resource, and with the resource's length made huge.
+    const std::string good = vandrel::test::MakeSpecExe(ChromeSpec());
+    const vandrel::test::PeImage probe = [] {
+        vandrel::test::PeOptions with_resource;
+        with_resource.pe32_plus = true;
+        with_resource.resource = std::string(64, 'x');
+        return vandrel::test::BuildPe(with_resource);
+    }();
+    std::string cut = good.substr(0, probe.resource_data_offset + 16);
+    std::string huge = good;
+    vandrel::test::PutLe32(huge, probe.data_entry_offset + 4, 0x7FFFFFF0u);
+    const std::string cut_path = world.Box().WriteFile("Cut/chrome.exe", cut);
+    const std::string huge_path = world.Box().WriteFile("Huge/chrome.exe", huge);
+
+    world.Set(HKEY_CURRENT_USER, "Software\\Clients\\StartMenuInternet\\Vandrel Test Cut\\shell\\open\\command",
+              nullptr, cut_path);
+    world.Set(HKEY_CURRENT_USER, kAppPaths + "vandrel-test-huge.exe", nullptr, huge_path);
+    for (int i = 0; i < 10000; ++i) {
+        world.Set(HKEY_CURRENT_USER, kAppPaths + "vandrel-test-" + std::to_string(i) + ".exe", nullptr,
+                  "\"" + world.Box().WinPath("Nothing/" + std::to_string(i) + ".exe") + "\"");
+    }
+    world.Set(HKEY_CURRENT_USER, kAppPaths + "vandrel-test-zzz-real.exe", nullptr, real);
+
+    const std::vector<InstalledBrowser> browsers = world.Browsers();
+    std::vector<std::string> found;
+    for (const InstalledBrowser& browser : browsers) {
+        if (browser.path.find("vandrel-test") != std::string::npos) found.push_back(browser.path);
+    }
+    EXPECT_EQ(found, std::vector<std::string>{real});
+}
+
 TEST(ListInstalledBrowsersTest, PathsOutsideAsciiComeOutInUtf8) {
     InventoryWorld world;
     const std::string folder = "Zo\xC3\xAB\\\xE5\xBC\xA0\xE4\xBC\x9F";  // Zoë\张伟
