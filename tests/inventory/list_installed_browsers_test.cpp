@@ -169,10 +169,12 @@ TEST(ListInstalledBrowsersTest, ManySubKeysAndDamagedFilesAreSkipped) {
     world.Set(HKEY_CURRENT_USER, "Software\\Clients\\StartMenuInternet\\Vandrel Test Cut\\shell\\open\\command",
               nullptr, cut_path);
     world.Set(HKEY_CURRENT_USER, kAppPaths + "vandrel-test-huge.exe", nullptr, huge_path);
+    std::vector<std::pair<std::string, std::string>> many;
     for (int i = 0; i < 10000; ++i) {
-        world.Set(HKEY_CURRENT_USER, kAppPaths + "vandrel-test-" + std::to_string(i) + ".exe", nullptr,
-                  "\"" + world.Box().WinPath("Nothing/" + std::to_string(i) + ".exe") + "\"");
+        many.emplace_back(kAppPaths + "vandrel-test-" + std::to_string(i) + ".exe",
+                          "\"" + world.Box().WinPath("Nothing/" + std::to_string(i) + ".exe") + "\"");
     }
+    world.SetManyUserDefaults(many);
     world.Set(HKEY_CURRENT_USER, kAppPaths + "vandrel-test-zzz-real.exe", nullptr, real);
 
     const std::vector<InstalledBrowser> browsers = world.Browsers();

@@ -81,8 +81,13 @@ InventoryWorld::InventoryWorld(bool win64) {
 }
 
 InventoryWorld::~InventoryWorld() {
-    for (const auto& [key, name] : added_values_) RemoveValue(key.first, key.second, name);
-    for (auto made = made_keys_.rbegin(); made != made_keys_.rend(); ++made) DeleteKeyTree(made->first, made->second);
+    // On POSIX the sandbox's prefix goes with everything in it; the shared Wine prefix is cleaned.
+    if (sandbox_.Prefix().empty()) {
+        for (const auto& [key, name] : added_values_) RemoveValue(key.first, key.second, name);
+        for (auto made = made_keys_.rbegin(); made != made_keys_.rend(); ++made) {
+            DeleteKeyTree(made->first, made->second);
+        }
+    }
     std::error_code ignored;
     for (const std::filesystem::path& file : made_files_) std::filesystem::remove_all(file, ignored);
 }
@@ -161,6 +166,30 @@ void InventoryWorld::SetWide(HKEY root, const std::string& path, const char* nam
     RegSetValueExW(key, name == nullptr ? nullptr : value_name.c_str(), 0, REG_SZ,
                    reinterpret_cast<const BYTE*>(text.c_str()), static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
     RegCloseKey(key);
+}
+
+void InventoryWorld::SetManyUserDefaults(const std::vector<std::pair<std::string, std::string>>& keys) {
+    if (keys.empty()) return;
+    if (sandbox_.Prefix().empty()) {
+        for (const auto& [path, text] : keys) Set(HKEY_CURRENT_USER, path, nullptr, text);
+        return;
+    }
+    // The first through the registry calls, so that user.reg exists with its header.
+    Set(HKEY_CURRENT_USER, keys.front().first, nullptr, keys.front().second);
+    auto escaped = [](const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '\\' || c == '"') out += '\\';
+            out += c;
+        }
+        return out;
+    };
+    std::string lines;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        lines += "\n[" + escaped(keys[i].first) + "] 1700000000\n@=\"" + escaped(keys[i].second) + "\"\n";
+    }
+    std::ofstream hive(sandbox_.Prefix() / "user.reg", std::ios::binary | std::ios::app);
+    hive << lines;
 }
 
 std::string InventoryWorld::ProgramFiles() {

@@ -59,6 +59,9 @@ public:
     // KEY_WOW64_32KEY or 0 for the process's own).
     void SetWide(HKEY root, const std::string& path, const char* name, const std::string& utf8, REGSAM view = 0);
     void SetBytes(HKEY root, const std::string& path, const char* name, DWORD type, const std::string& bytes);
+    // Many keys below HKCU at once, each with a default string value (ASCII): on POSIX
+    // appended to user.reg in one write, under Wine set one by one.
+    void SetManyUserDefaults(const std::vector<std::pair<std::string, std::string>>& keys);
 
     // The ProgramFilesDir the inventory will read (set to C:\Program Files in a fresh POSIX prefix).
     std::string ProgramFiles();
@@ -82,7 +85,7 @@ private:
 // The record of the file at the Windows path (any case), or null.
 const InstalledBrowser* FindBrowser(const std::vector<InstalledBrowser>& browsers, const std::string& path);
 
-// Removes a value (Wine: the shared test prefix keeps nothing of a test; POSIX: the sandbox prefix goes anyway).
+// Removes a value from the shared Wine test prefix (on POSIX nothing: the prefix goes with its sandbox).
 void RemoveValue(HKEY root, const std::string& path, const std::string& name);
 
 } // namespace vandrel::test
