@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "capi/guarded_call.h"
 #include "platform/win32_api.h"
 #include "vandrel.h"
 
@@ -72,19 +73,7 @@ private:
     unsigned long before_ = 0;
 };
 
-// Runs one call of the interface; no exception gets past it.
-template <typename Body>
-vandrel_status guarded(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return VANDREL_ERROR_OUT_OF_MEMORY;
-    } catch (const std::length_error&) {
-        return VANDREL_ERROR_OUT_OF_MEMORY;
-    } catch (...) {
-        return VANDREL_ERROR_INTERNAL;
-    }
-}
+using vandrel::capi::Guarded;
 
 // The entry at index, or null past the end.
 const std::string* entry_at(const vandrel_list& list, std::size_t index) {
@@ -111,7 +100,7 @@ const char* vandrel_status_text(vandrel_status status) noexcept {
 vandrel_status vandrel_list_create(vandrel_list** list) noexcept {
     if (list == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
     *list = nullptr;
-    return guarded([&] {
+    return Guarded([&] {
         *list = std::make_unique<vandrel_list>().release();
         return VANDREL_OK;
     });
@@ -157,7 +146,7 @@ vandrel_status vandrel_list_clear(vandrel_list* list) noexcept {
 
 vandrel_status vandrel_list_append(vandrel_list* list, const char* entry) noexcept {
     if (list == nullptr || entry == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
-    return guarded([&] {
+    return Guarded([&] {
         list->entries.emplace_back(entry);
         return VANDREL_OK;
     });
@@ -165,7 +154,7 @@ vandrel_status vandrel_list_append(vandrel_list* list, const char* entry) noexce
 
 vandrel_status vandrel_update_list(vandrel_list* list, const char* candidate) noexcept {
     if (list == nullptr || candidate == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
-    return guarded([&] {
+    return Guarded([&] {
         UpdateList(list->entries, KString(candidate));
         return VANDREL_OK;
     });
@@ -173,7 +162,7 @@ vandrel_status vandrel_update_list(vandrel_list* list, const char* candidate) no
 
 vandrel_status vandrel_save_browser_path_list(const vandrel_list* list) noexcept {
     if (list == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
-    return guarded([&] {
+    return Guarded([&] {
         const StoreWriteWatch watch;
         // Takes a non-constant reference but only reads the list.
         SaveBrowserPathList(const_cast<BrowserPathList&>(list->entries));
@@ -183,7 +172,7 @@ vandrel_status vandrel_save_browser_path_list(const vandrel_list* list) noexcept
 
 vandrel_status vandrel_get_browser_path_list(vandrel_list* list) noexcept {
     if (list == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
-    return guarded([&] {
+    return Guarded([&] {
         const StoreWriteWatch watch;
         GetBrowserPathList(list->entries);
         return watch.Result();
@@ -193,7 +182,7 @@ vandrel_status vandrel_get_browser_path_list(vandrel_list* list) noexcept {
 vandrel_status vandrel_get_browser_version(const char* path, vandrel_browser* browser, vandrel_uint32* minor,
                                            int* minor_written) noexcept {
     if (path == nullptr || browser == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
-    return guarded([&] {
+    return Guarded([&] {
         std::uint32_t value = kNoMinor;
         const BROWSER kind = GetBrowserVersion(path, &value);
         const bool written = value != kNoMinor;
