@@ -15,6 +15,21 @@ namespace {
 
 bool is_string_type(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
+// Windows' limits, in UTF-16 units: 255 for each part of a key's path, 16,383 for a value
+// name. Wine would drop longer names when it next saves the hive; both are refused with
+// ERROR_INVALID_PARAMETER, as Wine's own functions refuse them.
+constexpr std::size_t kMaxKeyNamePart = 255;
+constexpr std::size_t kMaxValueName = 16383;
+
+bool has_overlong_part(std::u16string_view path) {
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(path.find(u'\\', start), path.size());
+        if (end - start > kMaxKeyNamePart) return true;
+        if (end == path.size()) return false;
+        start = end + 1;
+    }
+}
+
 // The key a root and sub key name, redirected as a 32-bit program sees it.
 std::optional<reg::KeyLocation> locate(const reg::OpenKey& base, const char* sub_key, const reg::Hive& hive) {
     auto location = reg::below(base.location, sub_key);
@@ -30,6 +45,7 @@ LONG find_sub_key(const reg::OpenKey& base, LPCSTR sub_key, std::optional<reg::K
     return reg::read_hive(base.location.hive, [&](const reg::Hive& hive, std::uint64_t) {
         location = locate(base, sub_key, hive);
         if (!location) return ERROR_BAD_PATHNAME;
+        if (has_overlong_part(location->path)) return ERROR_INVALID_PARAMETER;
         exists = hive.key_exists(location->path);
         if (exists) location->path = hive.spelled(location->path);
         return ERROR_SUCCESS;
@@ -229,6 +245,7 @@ LONG WINAPI RegSetValueExA(HKEY handle, LPCSTR value_name, DWORD, DWORD type, co
         value.bytes = raw;
     }
     const std::u16string name = vandrel::posix::ansi_to_utf16(value_name != nullptr ? value_name : "");
+    if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
     return reg::change_hive(key.location.hive, [&](reg::Hive& hive) {
         if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
         hive.set_value(key.location.path, name, value, reg::now_nanoseconds());
