@@ -22,16 +22,20 @@ bool StoredPathReader::Next(KString& text) {
     return true;
 }
 
-void SaveBrowserPathList(BrowserPathList& list) {
+void SaveBrowserPathList(BrowserPathList& list) { SaveBrowserPathListCounted(list); }
+
+int SaveBrowserPathListCounted(const BrowserPathList& list) {
     // The delete fails harmlessly when there is no key, or leaves it when a sub key stands below.
     RegDeleteKeyA(HKEY_CURRENT_USER, BROWSER_PATHS_KEY);
     int number = 0;
+    int failed = 0;
     for (const std::string& entry : list) {
         KString name;
         name.Format(kValueNameFormat, number);
         ++number;
         // The entry's text up to its first NUL; a failed write has shown its box and keeps its number.
         KString text(entry.c_str());
-        WriteRegString(BROWSER_PATHS_KEY, name, HKEY_CURRENT_USER, text);
+        if (!WriteRegString(BROWSER_PATHS_KEY, name, HKEY_CURRENT_USER, text)) ++failed;
     }
+    return failed;
 }
