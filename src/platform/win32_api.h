@@ -17,6 +17,7 @@
 #  include <io.h>
 #  include <mbctype.h>
 #  include <mbstring.h>
+#  include <stdio.h>
 #else
 #  include "platform/posix/win32_types.h"
 #  include "platform/posix/crt_api.h"
