@@ -16,7 +16,8 @@ install(TARGETS vandrel EXPORT VandrelTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/include/vandrel.h ${PROJECT_SOURCE_DIR}/include/vandrel_c.h
+install(FILES ${PROJECT_SOURCE_DIR}/include/vandrel.h ${PROJECT_SOURCE_DIR}/include/vandrel_browsers.h
+    ${PROJECT_SOURCE_DIR}/include/vandrel_c.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
 
 if(TARGET vandrel_tool)

@@ -16,7 +16,7 @@ if(KIND STREQUAL "DEB")
             message(FATAL_ERROR "the package control lacks ${field}:\n${fields}")
         endif()
     endforeach()
-    set(expected ./usr/include/vandrel.h ./usr/include/vandrel_c.h
+    set(expected ./usr/include/vandrel.h ./usr/include/vandrel_browsers.h ./usr/include/vandrel_c.h
         "./usr/lib[^ ]*/libvandrel.so.0.1.0" "./usr/lib[^ ]*/libvandrel.so.0 -> libvandrel.so.0.1.0"
         "./usr/lib[^ ]*/libvandrel.so -> libvandrel.so.0" "./usr/lib[^ ]*/cmake/Vandrel/VandrelConfig.cmake"
         "./usr/lib[^ ]*/cmake/Vandrel/VandrelTargets.cmake" "./usr/lib[^ ]*/pkgconfig/vandrel.pc")
@@ -26,7 +26,7 @@ if(KIND STREQUAL "DEB")
 else()
     file(GLOB package ${OUT}/*.zip)
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${package} OUTPUT_VARIABLE listing RESULT_VARIABLE result)
-    set(expected /bin/vandrel.dll /lib/vandrel.dll.a /include/vandrel.h /include/vandrel_c.h
+    set(expected /bin/vandrel.dll /lib/vandrel.dll.a /include/vandrel.h /include/vandrel_browsers.h /include/vandrel_c.h
         /bin/libstdc\\+\\+-6.dll /bin/libgcc_s_dw2-1.dll /bin/libwinpthread-1.dll
         /lib/cmake/Vandrel/VandrelConfig.cmake /lib/pkgconfig/vandrel.pc)
     if(TOOL)

@@ -1,4 +1,4 @@
-// The vandrel command: the four exports of the library, for people and scripts.
+// The vandrel command: the four exports of the library and the browser inventory, for people and scripts.
 #include <CLI/CLI.hpp>
 
 #include <exception>
@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "browsers_report.h"
 #include "prefix_option.h"
 #include "report.h"
 #include "store_errors.h"
 #include "vandrel.h"
+#include "vandrel_browsers.h"
 
 namespace {
 
@@ -74,6 +76,16 @@ void run_save(const Options& options) {
     }
 }
 
+// Reads only: nothing is stored, so no store error can follow.
+void run_browsers(const Options& options) {
+    const std::vector<vandrel::InstalledBrowser> browsers = vandrel::ListInstalledBrowsers();
+    if (options.json) {
+        vandrel::tool::PrintBrowserJson(std::cout, browsers);
+    } else {
+        vandrel::tool::PrintBrowserTable(std::cout, browsers);
+    }
+}
+
 // The first word that is neither an option nor an option's value, when it names no command.
 const char* unknown_command(CLI::App& app, int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -114,9 +126,14 @@ int main(int argc, char** argv) {
     CLI::App* save = app.add_subcommand("save", "Store exactly these paths, in this order, as the list");
     save->add_option("path", options.paths, "Path to store")->required();
     CLI::App* clear = app.add_subcommand("clear", "Store the empty list");
+    CLI::App* browsers = app.add_subcommand("browsers", "Print every installed browser: name, version, channel, "
+                                                        "arch, scope, the default and path (stores nothing)");
+    browsers->add_flag("--json", options.json,
+                       "Print a JSON array of {path, family, name, channel, version, arch, scope, default, "
+                       "found_by, classic}");
 
     if (const char* unknown = unknown_command(app, argc, argv)) {
-        std::cerr << "vandrel: unknown command '" << unknown << "' (commands: list, identify, offer, save, clear)\n"
+        std::cerr << "vandrel: unknown command '" << unknown << "' (commands: list, identify, offer, save, clear, browsers)\n"
                   << "Run with --help for more information.\n";
         return kUsage;
     }
@@ -145,6 +162,8 @@ int main(int argc, char** argv) {
             run_offer(options);
         } else if (save->parsed()) {
             run_save(options);
+        } else if (browsers->parsed()) {
+            run_browsers(options);
         } else if (clear->parsed()) {
             options.paths.clear();
             run_save(options);
