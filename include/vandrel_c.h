@@ -1,11 +1,11 @@
 /**
  * @file vandrel_c.h
- * @brief The C interface of Vandrel: the four operations of vandrel.h for
- * hosts in any language.
+ * @brief The C interface of Vandrel: the four operations of vandrel.h and the
+ * browser inventory of vandrel_browsers.h, for hosts in any language.
  *
  * Nothing but C types crosses this interface: a list handle that the library
- * creates and frees, NUL-terminated narrow strings in the ANSI code page, and
- * plain integers. Every function that can fail says so through its
+ * creates and frees, NUL-terminated narrow strings in the ANSI code page (the
+ * inventory's texts are UTF-8), and plain integers. Every function that can fail says so through its
  * ::vandrel_status result; no exception leaves the library.
  *
  * The header is plain C (C89 and later) and C++, and includes no platform
@@ -251,6 +251,88 @@ VANDREL_C_API vandrel_status vandrel_get_browser_path_list(vandrel_list* list) V
 VANDREL_C_API vandrel_status vandrel_get_browser_version(const char* path, vandrel_browser* browser,
                                                          vandrel_uint32* minor,
                                                          int* minor_written) VANDREL_C_NOEXCEPT;
+
+/**
+ * @brief The browser inventory (vandrel_browsers.h): a read-only snapshot of
+ * every installed browser, owned by the library and reached only through this
+ * handle.
+ */
+typedef struct vandrel_browsers vandrel_browsers;
+
+/** @brief The text fields of one inventory record, for vandrel_browsers_text(). */
+typedef enum vandrel_browser_field {
+    VANDREL_FIELD_PATH = 0,     /**< the long Windows path */
+    VANDREL_FIELD_FAMILY = 1,   /**< "chrome", "firefox", ... or "other" */
+    VANDREL_FIELD_NAME = 2,     /**< the product name the executable states */
+    VANDREL_FIELD_CHANNEL = 3,  /**< "stable", "beta", ... or empty */
+    VANDREL_FIELD_VERSION = 4,  /**< the version users see */
+    VANDREL_FIELD_ARCH = 5,     /**< "x86", "x64" or "arm64" */
+    VANDREL_FIELD_SCOPE = 6,    /**< "machine" or "user" */
+    VANDREL_FIELD_FOUND_BY = 7  /**< the sources that found it, joined by "," */
+} vandrel_browser_field;
+
+/**
+ * @brief Takes the inventory of every browser installed for the current user
+ * and the machine. Reads only: nothing is stored.
+ * @param[out] browsers Receives the new handle (free it with
+ * vandrel_browsers_free()); set to null on failure.
+ * @return ::VANDREL_OK (also when no browser is found),
+ * ::VANDREL_ERROR_INVALID_ARGUMENT (browsers is null),
+ * ::VANDREL_ERROR_OUT_OF_MEMORY or ::VANDREL_ERROR_INTERNAL.
+ */
+VANDREL_C_API vandrel_status vandrel_browsers_find(vandrel_browsers** browsers) VANDREL_C_NOEXCEPT;
+
+/**
+ * @brief Frees an inventory. Texts handed out by vandrel_browsers_text() for
+ * it become invalid.
+ * @param browsers A handle from vandrel_browsers_find(), or null (nothing happens).
+ */
+VANDREL_C_API void vandrel_browsers_free(vandrel_browsers* browsers) VANDREL_C_NOEXCEPT;
+
+/**
+ * @brief The number of records.
+ * @param browsers The inventory.
+ * @param[out] count Receives the number of records.
+ * @return ::VANDREL_OK or ::VANDREL_ERROR_INVALID_ARGUMENT (a null pointer).
+ */
+VANDREL_C_API vandrel_status vandrel_browsers_count(const vandrel_browsers* browsers,
+                                                    size_t* count) VANDREL_C_NOEXCEPT;
+
+/**
+ * @brief One text field of one record, without copying.
+ * @param browsers The inventory.
+ * @param index The record, from 0.
+ * @param field Which field.
+ * @param[out] text Receives the NUL-terminated UTF-8 text, which stays valid
+ * until vandrel_browsers_free().
+ * @return ::VANDREL_OK or ::VANDREL_ERROR_INVALID_ARGUMENT (a null pointer, an
+ * index past the end or an unknown field).
+ */
+VANDREL_C_API vandrel_status vandrel_browsers_text(const vandrel_browsers* browsers, size_t index,
+                                                   vandrel_browser_field field,
+                                                   const char** text) VANDREL_C_NOEXCEPT;
+
+/**
+ * @brief Whether one record is the default browser for http.
+ * @param browsers The inventory.
+ * @param index The record, from 0.
+ * @param[out] is_default Receives 1 for the default, else 0.
+ * @return ::VANDREL_OK or ::VANDREL_ERROR_INVALID_ARGUMENT (a null pointer or
+ * an index past the end).
+ */
+VANDREL_C_API vandrel_status vandrel_browsers_is_default(const vandrel_browsers* browsers, size_t index,
+                                                         int* is_default) VANDREL_C_NOEXCEPT;
+
+/**
+ * @brief What vandrel_get_browser_version() says of one record's file.
+ * @param browsers The inventory.
+ * @param index The record, from 0.
+ * @param[out] browser Receives the classic family and generation.
+ * @return ::VANDREL_OK or ::VANDREL_ERROR_INVALID_ARGUMENT (a null pointer or
+ * an index past the end).
+ */
+VANDREL_C_API vandrel_status vandrel_browsers_classic(const vandrel_browsers* browsers, size_t index,
+                                                      vandrel_browser* browser) VANDREL_C_NOEXCEPT;
 
 #ifdef __cplusplus
 }

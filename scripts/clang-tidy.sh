@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 build=build/clang-tidy
 cmake --preset default -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
 if [ $# -eq 0 ]; then
-    set -- $(ls src/support/*.cpp src/identify/*.cpp src/list/*.cpp src/platform/*.cpp src/platform/posix/*.cpp src/platform/posix/*/*.cpp)
+    set -- $(ls src/support/*.cpp src/identify/*.cpp src/list/*.cpp src/inventory/*.cpp src/platform/*.cpp src/platform/posix/*.cpp src/platform/posix/*/*.cpp)
 fi
 tidy=$(command -v clang-tidy-14 || command -v clang-tidy)
 out=$build/clang-tidy.log

@@ -17,6 +17,9 @@
 #  include <io.h>
 #  include <mbctype.h>
 #  include <mbstring.h>
+#  include <stdio.h>
+// A literal of WCHAR text, the same spelling for both builds.
+#  define VANDREL_WIDE(text) L##text
 #else
 #  include "platform/posix/win32_types.h"
 #  include "platform/posix/crt_api.h"
@@ -26,6 +29,7 @@
 #  include "platform/posix/files/shell_api.h"
 #  include "platform/posix/user/user_api.h"
 #  include "platform/posix/version/version_api.h"
+#  define VANDREL_WIDE(text) u##text
 #endif
 
 #include "platform/message_box_hook.h"

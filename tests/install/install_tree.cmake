@@ -7,10 +7,10 @@ if(NOT result EQUAL 0)
 endif()
 
 set(expected
-    include/vandrel.h include/vandrel_c.h
+    include/vandrel.h include/vandrel_browsers.h include/vandrel_c.h
     ${LIBDIR}/libvandrel.so ${LIBDIR}/libvandrel.so.0 ${LIBDIR}/libvandrel.so.0.1.0
     ${LIBDIR}/cmake/Vandrel/VandrelConfig.cmake ${LIBDIR}/cmake/Vandrel/VandrelConfigVersion.cmake
-    ${LIBDIR}/cmake/Vandrel/VandrelTargets.cmake ${LIBDIR}/pkgconfig/vandrel.pc)
+    ${LIBDIR}/cmake/Vandrel/VandrelTargets.cmake ${LIBDIR}/pkgconfig/vandrel.pc share/doc/Vandrel/LICENSE)
 if(TOOL)
     list(APPEND expected bin/vandrel share/man/man1/vandrel.1)
 endif()
@@ -36,7 +36,7 @@ if(dynamic MATCHES "${BUILD_DIR}")
 endif()
 # Nothing of the internals is installed.
 file(GLOB_RECURSE headers RELATIVE ${STAGE} ${STAGE}/include/*)
-if(NOT headers STREQUAL "include/vandrel.h;include/vandrel_c.h")
+if(NOT headers STREQUAL "include/vandrel.h;include/vandrel_browsers.h;include/vandrel_c.h")
     message(FATAL_ERROR "unexpected headers: ${headers}")
 endif()
 message(STATUS "installed into ${STAGE}")

@@ -56,9 +56,11 @@ def uninstall(name, text):
     return value("HKLM", UNINSTALL + name, "UninstallString", text)
 
 
+BROWSER_PATHS = "Software\\Korvalen\\Networking\\Browser Settings\\Browser Paths"
+
+
 def stored_raw(number, data, type="REG_SZ", **extra):
-    return value("HKCU", "Software\\Korvalen\\Networking\\Browser Settings\\Browser Paths", "Path%d" % number, data,
-                 type, **extra)
+    return value("HKCU", BROWSER_PATHS, "Path%d" % number, data, type, **extra)
 
 
 GET = {"call": "GetBrowserPathList"}
@@ -177,6 +179,16 @@ def intake_cases():
     yield scenario("white space inside the quotes", files, calls=[offer('"  %s  " -x' % browser_path)])
     yield scenario("same new browser offered twice", files + [ms("IE\\msie.exe")],
                    calls=[offer(browser_path), offer(p("IE\\msie.exe")), offer(browser_path.lower())])
+    dotted = [p("Program Files\\Netscape\\..\\Netscape\\Netscp.exe"), p("Program Files\\.\\Netscape\\Netscp.exe"),
+              p("Program Files\\\\Netscape\\Netscp.exe"), p("Program Files/Netscape//Netscp.exe"),
+              p("..\\Oracle\\Program Files\\Netscape\\Netscp.exe"),
+              quoted("<<lshort:%s>>" % p("Program Files\\Netscape\\.\\Netscp.exe"), "-x")]
+    for text in dotted:
+        yield scenario("spelling with dots or doubled separators: " + text, files + [ms("IE\\msie.exe")],
+                       calls=[offer(text), offer(text), identify(text)])
+        yield scenario("known entry offered with dots or doubled separators: " + text, files + [ms("IE\\msie.exe")],
+                       caller=[p("IE\\msie.exe"), browser_path], calls=[offer(text)])
+    yield scenario("stored spellings with dots or doubled separators", files, stored=dotted[:4])
     yield scenario("long path comes back in its on-disk case",
                    [ns("MiXeD Case Folder\\Sub Dir\\NetScape Seven.EXE")],
                    calls=[offer(p("mixed case folder\\SUB DIR\\netscape seven.exe"))])
@@ -199,6 +211,12 @@ def store_cases():
                     stored_raw(1, paths[0], type="REG_EXPAND_SZ")])
     yield scenario("empty stored text does not end the read", [a, b], stored=[paths[0], "", paths[1]])
     yield scenario("entry with a NUL is stored up to it", [a], caller=[paths[0] + "\u0000tail"], calls=[SAVE])
+    not_ours = [value("HKCU", BROWSER_PATHS + "\\Below", "inner", "kept"), value("HKCU", BROWSER_PATHS, "Foreign", "x")]
+    yield scenario("a sub key keeps the key: the shorter list still reads back as saved", [a, b, c], not_ours,
+                   stored=paths, caller=[paths[2]], calls=[SAVE, GET])
+    yield scenario("a sub key keeps the key: clearing leaves no stored path", [a, b, c], not_ours, stored=paths,
+                   calls=[SAVE, GET])
+    yield scenario("saving the stored list again", [a, b, c], stored=paths, caller=paths, calls=[SAVE, SAVE, GET])
     yield scenario("save of caller spellings", [a], caller=["<<short:%s>>" % paths[0], paths[0].upper(), "plain text"],
                    calls=[SAVE, GET])
 

@@ -36,8 +36,10 @@ void pad4(std::string& out) {
     while (out.size() % 4 != 0) out.push_back('\0');
 }
 
-// UTF-8 to UTF-16LE bytes; the fixtures are ours, so bad input is a test bug.
-std::string utf16le(const std::string& utf8, bool with_nul) {
+} // namespace
+
+// The fixtures are ours, so bad input is a test bug.
+std::string Utf16Le(const std::string& utf8, bool with_nul) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -62,11 +64,13 @@ std::string utf16le(const std::string& utf8, bool with_nul) {
     return out;
 }
 
+namespace {
+
 // One block of the version resource: wLength, wValueLength, wType, key, value, children.
 std::string block(const std::string& key, const std::string& value, std::uint16_t value_length, std::uint16_t type,
                   const std::vector<std::string>& children) {
     std::string out(6, '\0');
-    out += utf16le(key, true);
+    out += Utf16Le(key, true);
     pad4(out);
     out += value;
     for (const std::string& child : children) {
@@ -167,7 +171,7 @@ std::string BuildVersionResource(const VersionInfo& info) {
         for (const StringTable& table : info.string_tables) {
             std::vector<std::string> strings;
             for (const auto& [name, value] : table.strings) {
-                const std::string text = utf16le(value, true);
+                const std::string text = Utf16Le(value, true);
                 strings.push_back(block(name, text, static_cast<std::uint16_t>(text.size() / 2), 1, {}));
             }
             tables.push_back(block(table_name(table), "", 0, 1, strings));
@@ -188,6 +192,10 @@ std::string BuildVersionResource(const VersionInfo& info) {
 }
 
 PeImage BuildPe(const PeOptions& options) {
+    return BuildPe(options, options.pe32_plus ? Machine::x64 : Machine::x86);
+}
+
+PeImage BuildPe(const PeOptions& options, Machine machine) {
     PeImage image;
     const bool has_resource = options.resource.has_value();
     const std::string rsrc = has_resource ? resource_section(options, kResourceRva) : std::string();
@@ -207,7 +215,7 @@ PeImage BuildPe(const PeOptions& options) {
     // COFF file header
     const std::size_t coff = kPeHeaderOffset + 4;
     const std::uint16_t optional_size = options.pe32_plus ? 240 : 224;
-    PutLe16(out, coff, options.pe32_plus ? 0x8664 : 0x014c);
+    PutLe16(out, coff, static_cast<std::uint16_t>(machine));
     PutLe16(out, coff + 2, sections);
     PutLe16(out, coff + 16, optional_size);
     PutLe16(out, coff + 18, options.pe32_plus ? 0x0022 : 0x0102);  // executable, large-address / 32-bit
@@ -296,6 +304,34 @@ std::string MakeExe(const VersionInfo& info, bool pe32_plus) {
     options.pe32_plus = pe32_plus;
     options.resource = BuildVersionResource(info);
     return BuildPe(options).bytes;
+}
+
+std::string MakeExe(const VersionInfo& info, Machine machine) {
+    PeOptions options;
+    options.pe32_plus = machine != Machine::x86;
+    options.resource = BuildVersionResource(info);
+    return BuildPe(options, machine).bytes;
+}
+
+VersionInfo ProductVersionInfo(const ProductStrings& product) {
+    VersionInfo info;
+    info.file_version = product.fixed_file_version;
+    info.product_version = product.fixed_product_version;
+    info.translations = {product.translation};
+    StringTable table;
+    table.translation = product.translation;
+    table.name_override = product.table_name;
+    const std::pair<const char*, const std::string*> strings[] = {
+        {"CompanyName", &product.company},          {"FileDescription", &product.description},
+        {"FileVersion", &product.file_version},     {"InternalName", &product.internal_name},
+        {"OriginalFilename", &product.original_filename}, {"ProductName", &product.product},
+        {"ProductVersion", &product.product_version},
+    };
+    for (const auto& [name, text] : strings) {
+        if (!text->empty()) table.strings.emplace_back(name, *text);
+    }
+    info.string_tables = {table};
+    return info;
 }
 
 VersionInfo BrowserVersionInfo(const std::string& company, std::uint16_t major, std::uint16_t minor) {

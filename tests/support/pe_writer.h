@@ -48,6 +48,9 @@ struct VersionInfo {
 // The raw bytes of an RT_VERSION resource holding info.
 std::string BuildVersionResource(const VersionInfo& info);
 
+// The machine type of the COFF header, as Windows builds for these processors carry it.
+enum class Machine : std::uint16_t { x86 = 0x014c, x64 = 0x8664, arm64 = 0xaa64 };
+
 // How the executable is laid out.
 struct PeOptions {
     bool pe32_plus = false;                   // PE32+ (x86-64) instead of PE32 (i386)
@@ -77,10 +80,31 @@ struct PeImage {
     std::size_t resource_data_offset = 0;
 };
 
+// The machine type of the header is x64 for PE32+, x86 for PE32, or the one given.
 PeImage BuildPe(const PeOptions& options);
+PeImage BuildPe(const PeOptions& options, Machine machine);
 
 // A PE32 executable with a version resource of info.
 std::string MakeExe(const VersionInfo& info, bool pe32_plus = false);
+// An executable for that machine (PE32 for x86, PE32+ for x64 and arm64) with a version resource of info.
+std::string MakeExe(const VersionInfo& info, Machine machine);
+
+// The strings a shipped application states about itself, and its fixed versions.
+// Empty strings are left out of the table.
+struct ProductStrings {
+    std::string company;
+    std::string product;                      // ProductName
+    std::string description;                  // FileDescription
+    std::string original_filename;
+    std::string internal_name;
+    std::string file_version;                 // FileVersion as text, e.g. "11.00.19041.1 (WinBuild.160101.0800)"
+    std::string product_version;              // ProductVersion as text
+    FourPartVersion fixed_file_version;
+    FourPartVersion fixed_product_version;
+    Translation translation;                  // the table's name and the only Translation entry
+    std::string table_name;                   // the table's name as stored; empty: lower-case hex of translation
+};
+VersionInfo ProductVersionInfo(const ProductStrings& product);
 
 // Translation 0409/04b0 with CompanyName = company; file and product version major.minor.0.0.
 VersionInfo BrowserVersionInfo(const std::string& company, std::uint16_t major, std::uint16_t minor);
@@ -89,6 +113,9 @@ std::string MakeBrowserExe(const std::string& company, std::uint16_t major, std:
 
 // A valid PE32 executable without any resource.
 std::string MakeExeWithoutVersion();
+
+// UTF-8 text as UTF-16LE bytes, as Windows stores text; throws on text that is not UTF-8.
+std::string Utf16Le(const std::string& utf8, bool with_nul);
 
 // Little-endian stores into a byte image, for building and damaging fixtures.
 void PutLe16(std::string& bytes, std::size_t offset, std::uint16_t value);

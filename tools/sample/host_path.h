@@ -11,7 +11,7 @@ namespace vandrel::sample {
 // (POSIX), or checks that none was named (Windows, where C: is the system's).
 bool UsePrefix(int argc, char** argv, std::string& error);
 
-// The file on disk that a "C:\..." path names.
+// The file on disk that a "C:\..." path (UTF-8) names.
 std::filesystem::path HostPath(const std::string& windows_path);
 
 } // namespace vandrel::sample

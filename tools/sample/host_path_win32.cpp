@@ -5,12 +5,12 @@ namespace vandrel::sample {
 
 bool UsePrefix(int argc, char**, std::string& error) {
     if (argc != 1) {
-        error = "usage: vandrel_make_sample (run it under Wine with WINEPREFIX set)";
+        error = "usage: vandrel_make_sample [--reg-files FOLDER] (run it under Wine with WINEPREFIX set)";
         return false;
     }
     return true;
 }
 
-std::filesystem::path HostPath(const std::string& windows_path) { return std::filesystem::path(windows_path); }
+std::filesystem::path HostPath(const std::string& windows_path) { return std::filesystem::u8path(windows_path); }
 
 } // namespace vandrel::sample

@@ -1,56 +1,30 @@
-// Makes the sample prefix: browser executables of several families and generations, one
-// non-browser, registry entries that all five discovery probes find, and a stored list
-// that holds a path whose file is gone.
-#include <cstdint>
+// Makes the sample prefix: the classic browsers that the four operations know, and today's
+// browsers laid out as their installers lay them out, with decoys beside them.
+//
+//   vandrel_make_sample [--reg-files FOLDER] PREFIX-FOLDER     (POSIX)
+//   vandrel_make_sample [--reg-files FOLDER]                   (under Wine)
+//
+// With --reg-files the registry values are not set but written to FOLDER/sample-64.reg and
+// FOLDER/sample-32.reg, for Wine's 64-bit and 32-bit registry editors to load.
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "host_path.h"
-#include "platform/win32_api.h"
-#include "support/pe_writer.h"
+#include "sample_layout.h"
+#include "sample_registry.h"
 #include "vandrel.h"
 
 namespace {
 
-constexpr const char kNetscape[] = "Netscape Communications Corporation";
-constexpr const char kMicrosoft[] = "Microsoft Corporation";
+using vandrel::sample::Folders;
+using vandrel::sample::Layout;
+using vandrel::sample::SampleFile;
 
-struct SampleExe {
-    const char* path;
-    const char* company;
-    std::uint16_t major;
-    std::uint16_t minor;
-};
-
-constexpr SampleExe kExecutables[] = {
-    {"C:\\Program Files\\Netscape\\Netscape\\Netscp.exe", kNetscape, 7, 1},
-    {"C:\\Program Files\\Netscape\\Communicator\\Program\\netscape.exe", kNetscape, 4, 79},
-    {"C:\\Program Files\\Netscape\\Netscape 6\\Netscp.exe", kNetscape, 6, 2},
-    {"C:\\Program Files\\Navigator\\Program\\netscape.exe", kNetscape, 3, 4},
-    {"C:\\Program Files\\Web Browser\\msie6.exe", kMicrosoft, 6, 0},
-    {"C:\\Program Files\\Viewer\\viewer.exe", "Example Tools Ltd.", 2, 1},
-};
-
-struct SampleValue {
-    HKEY root;
-    const char* key;
-    const char* name; // null: the key's default value
-    const char* text;
-};
-
-const SampleValue kValues[] = {
-    {HKEY_CLASSES_ROOT, "NetscapeMarkup\\shell\\open\\command", nullptr,
-     "\"C:\\Program Files\\Netscape\\Netscape\\Netscp.exe\" -url \"%1\""},
-    {HKEY_LOCAL_MACHINE, "Software\\Netscape\\Netscape Navigator\\4.79 (en)\\Main", "Install Directory",
-     "C:\\Program Files\\Netscape\\Communicator"},
-    {HKEY_LOCAL_MACHINE, "Software\\Netscape\\Netscape 6\\6.2 (en)\\Main", "Install Directory",
-     "C:\\Program Files\\Netscape\\Netscape 6\\"},
-    {HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Netscape Navigator 3.04",
-     "UninstallString", "C:\\Windows\\nsuninst.exe -f\"C:\\Program Files\\Navigator\\nsuninst.log\""},
-    {HKEY_CLASSES_ROOT, "htmlfile\\shell\\open\\command", nullptr,
-     "\"C:\\Program Files\\Web Browser\\msie6.exe\" -nohome"},
-};
+// The user a prefix made afresh belongs to: a name outside ASCII.
+constexpr char kDefaultLocalAppData[] = "C:\\users\\Zo\xc3\xab\\AppData\\Local";
 
 bool write_file(const std::string& windows_path, const std::string& bytes) {
     const auto path = vandrel::sample::HostPath(windows_path);
@@ -60,42 +34,62 @@ bool write_file(const std::string& windows_path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-bool set_string(const SampleValue& value) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExA(value.root, value.key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS) {
-        return false;
+bool write_exe(const SampleFile& file, const Folders& folders) {
+    const std::string path = vandrel::sample::Expand(file.path, folders);
+    if (file.keep_existing && std::filesystem::exists(vandrel::sample::HostPath(path))) return true;
+    if (!file.has_version) {
+        vandrel::test::PeOptions options;
+        options.pe32_plus = file.machine != vandrel::test::Machine::x86;
+        return write_file(path, vandrel::test::BuildPe(options, file.machine).bytes);
     }
-    const std::string text = value.text;
-    const LONG result = RegSetValueExA(key, value.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                                       static_cast<DWORD>(text.size() + 1));
-    RegCloseKey(key);
-    return result == ERROR_SUCCESS;
+    return write_file(path, vandrel::test::MakeExe(vandrel::test::ProductVersionInfo(file.product), file.machine));
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    std::string reg_folder;
+    std::vector<char*> rest = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--reg-files") == 0 && i + 1 < argc) {
+            reg_folder = argv[++i];
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
     std::string error;
-    if (!vandrel::sample::UsePrefix(argc, argv, error)) {
+    if (!vandrel::sample::UsePrefix(static_cast<int>(rest.size()), rest.data(), error)) {
         std::cerr << error << '\n';
         return 2;
     }
+    Layout layout = vandrel::sample::ClassicLayout();
+    const Layout modern = vandrel::sample::ModernLayout();
+    layout.files.insert(layout.files.end(), modern.files.begin(), modern.files.end());
+    layout.values.insert(layout.values.end(), modern.values.begin(), modern.values.end());
+    layout.other_files.insert(layout.other_files.end(), modern.other_files.begin(), modern.other_files.end());
+    layout.stored.insert(layout.stored.end(), modern.stored.begin(), modern.stored.end());
+
     bool ok = true;
-    for (const SampleExe& exe : kExecutables) {
-        ok = write_file(exe.path, vandrel::test::MakeBrowserExe(exe.company, exe.major, exe.minor)) && ok;
+    Folders folders;
+    folders.local_app_data = vandrel::sample::LocalAppData();
+    if (folders.local_app_data.empty()) {
+        folders.local_app_data = kDefaultLocalAppData;
+        ok = vandrel::sample::SetLocalAppData(folders.local_app_data);
     }
-    // The uninstall string names this file; its folder holds Program\netscape.exe.
-    ok = write_file("C:\\Program Files\\Navigator\\nsuninst.log", "uninstall log\r\n") && ok;
-    for (const SampleValue& value : kValues) {
-        ok = set_string(value) && ok;
+    for (const SampleFile& file : layout.files) ok = write_exe(file, folders) && ok;
+    for (const auto& [path, bytes] : layout.other_files) {
+        ok = write_file(vandrel::sample::Expand(path, folders), bytes) && ok;
     }
-    // The stored list of an earlier run: one browser, one that was removed since, one non-browser.
-    BrowserPathList stored = {
-        "C:\\Program Files\\Web Browser\\msie6.exe",
-        "C:\\Program Files\\Old Browser\\oldbrowser.exe",
-        "C:\\Program Files\\Viewer\\viewer.exe",
-    };
+    if (reg_folder.empty()) {
+        for (const std::string& key : vandrel::sample::ApplyValues(layout.values, folders)) {
+            std::cerr << "vandrel_make_sample: could not set a value of " << key << '\n';
+            ok = false;
+        }
+    } else {
+        ok = vandrel::sample::WriteRegFiles(layout.values, folders, reg_folder) && ok;
+    }
+    BrowserPathList stored;
+    for (const std::string& path : layout.stored) stored.push_back(vandrel::sample::Expand(path, folders));
     SaveBrowserPathList(stored);
     if (!ok) {
         std::cerr << "vandrel_make_sample: could not write the whole sample\n";

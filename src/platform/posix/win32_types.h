@@ -16,6 +16,8 @@ typedef std::uint32_t DWORD;
 typedef std::int32_t LONG;
 typedef std::uint32_t ULONG;
 typedef std::uint32_t UINT;
+typedef std::intptr_t LONG_PTR;
+typedef std::uintptr_t ULONG_PTR;
 typedef LONG HRESULT;
 typedef std::uint32_t REGSAM;
 typedef char16_t WCHAR;
@@ -33,6 +35,19 @@ typedef DWORD* LPDWORD;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef BOOL* LPBOOL;
+typedef BOOL* PBOOL;
+typedef LONG* PLONG;
+typedef UINT* PUINT;
+typedef const char* LPCCH;
+typedef const WCHAR* LPCWCH;
+
+// A kernel object handle: files opened by CreateFileW and the current process.
+typedef void* HANDLE;
+typedef HANDLE* PHANDLE;
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
+
+struct OVERLAPPED;
+typedef OVERLAPPED* LPOVERLAPPED;
 
 struct FILETIME {
     DWORD dwLowDateTime;
@@ -68,18 +83,24 @@ typedef HKEY* PHKEY;
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_WRITE_FAULT 29
+#define ERROR_HANDLE_EOF 38
 #define ERROR_INVALID_PARAMETER 87
+#define ERROR_CALL_NOT_IMPLEMENTED 120
 #define ERROR_INSUFFICIENT_BUFFER 122
+#define ERROR_INVALID_NAME 123
+#define ERROR_NEGATIVE_SEEK 131
 #define ERROR_BAD_PATHNAME 161
 #define ERROR_FILENAME_EXCED_RANGE 206
 #define ERROR_MORE_DATA 234
 #define ERROR_NO_MORE_ITEMS 259
+#define ERROR_INVALID_FLAGS 1004
 #define ERROR_BADDB 1009
 #define ERROR_BADKEY 1010
 #define ERROR_CANTREAD 1012
 #define ERROR_CANTWRITE 1013
 #define ERROR_REGISTRY_IO_FAILED 1016
 #define ERROR_KEY_DELETED 1018
+#define ERROR_NO_UNICODE_TRANSLATION 1113
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812
 
@@ -122,7 +143,37 @@ typedef HKEY* PHKEY;
 #define MB_ICONERROR 0x00000010u
 #define IDOK 1
 
-// Code pages.
+// Code pages and conversion flags.
 #define CP_ACP 0u
+#define CP_UTF8 65001u
+#define MB_ERR_INVALID_CHARS 0x00000008u
+#define WC_ERR_INVALID_CHARS 0x00000080u
+
+// Files: access, sharing, creation, attributes and seek origins.
+#define GENERIC_READ 0x80000000u
+#define FILE_SHARE_READ 0x00000001u
+#define FILE_SHARE_WRITE 0x00000002u
+#define FILE_SHARE_DELETE 0x00000004u
+#define OPEN_EXISTING 3u
+#define FILE_ATTRIBUTE_READONLY 0x00000001u
+#define FILE_ATTRIBUTE_HIDDEN 0x00000002u
+#define FILE_ATTRIBUTE_SYSTEM 0x00000004u
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+#define FILE_BEGIN 0u
+#define FILE_CURRENT 1u
+#define FILE_END 2u
+#define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
+
+// Shell folders.
+#define CSIDL_APPDATA 0x001a
+#define CSIDL_LOCAL_APPDATA 0x001c
+#define CSIDL_PROGRAM_FILES 0x0026
+#define CSIDL_PROGRAM_FILESX86 0x002a
+#define CSIDL_FLAG_CREATE 0x8000
+#define SHGFP_TYPE_CURRENT 0u
+#define SHGFP_TYPE_DEFAULT 1u
 
 #endif

@@ -1,5 +1,6 @@
-// A host built against an installed (or added) Vandrel: both headers, both interfaces.
+// A host built against an installed (or added) Vandrel: every header, both interfaces.
 #include <vandrel.h>
+#include <vandrel_browsers.h>
 #include <vandrel_c.h>
 
 #include <cstdio>
@@ -30,6 +31,11 @@ int main() {
               std::strcmp(buffer, "C:\\a.exe") == 0,
           "C: read the entry back");
     vandrel_list_free(list);
+
+    // The inventory links from both interfaces (it is run by the tests of a prefix).
+    std::vector<vandrel::InstalledBrowser> (*inventory)() = &vandrel::ListInstalledBrowsers;
+    check(inventory != nullptr, "C++: the inventory links");
+    check(vandrel_browsers_count(nullptr, nullptr) == VANDREL_ERROR_INVALID_ARGUMENT, "C: inventory arguments checked");
 
     if (failures == 0) std::puts("consumer ok");
     return failures == 0 ? 0 : 1;

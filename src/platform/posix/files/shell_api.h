@@ -1,4 +1,4 @@
-// POSIX stand-in: the shell namespace calls the core makes to turn a path into its long form.
+// POSIX stand-in: the shell calls the core makes: a path's long form, the special folders.
 #ifndef VANDREL_POSIX_SHELL_API_H
 #define VANDREL_POSIX_SHELL_API_H
 
@@ -33,5 +33,6 @@ protected:
 HRESULT WINAPI SHGetDesktopFolder(IShellFolder** folder);
 BOOL WINAPI SHGetPathFromIDListA(LPCITEMIDLIST item, LPSTR path);
 HRESULT WINAPI SHGetMalloc(IMalloc** allocator);
+HRESULT WINAPI SHGetFolderPathW(HWND owner, int folder, HANDLE token, DWORD flags, LPWSTR path);
 
 #endif

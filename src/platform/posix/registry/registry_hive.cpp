@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/posix/registry/registry_key_name.h"
+#include "platform/posix/text/utf16le.h"
 
 namespace vandrel::posix::reg {
 namespace {
@@ -290,6 +291,43 @@ std::optional<ValueData> Hive::value(std::u16string_view path, std::u16string_vi
     return found;
 }
 
+std::vector<ParsedValue> Hive::values(std::u16string_view path) const {
+    const auto range = range_of(fold_path(path));
+    std::vector<std::pair<std::u16string, ParsedValue>> found; // folded name, value
+    for (std::size_t r = range.first; r < range.second; ++r) {
+        for (const Line& line : body_of(sorted_[r]).lines) {
+            if (!line.value) continue;
+            auto it = std::find_if(found.begin(), found.end(), [&](const auto& v) { return v.first == line.folded_name; });
+            if (it == found.end()) {
+                found.emplace_back(line.folded_name, *line.value);
+            } else {
+                it->second = *line.value;
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ParsedValue> values;
+    values.reserve(found.size());
+    for (auto& v : found) values.push_back(std::move(v.second));
+    return values;
+}
+
+std::optional<std::u16string> Hive::link_target(std::u16string_view path) const {
+    const auto range = range_of(fold_path(path));
+    bool link = false;
+    std::optional<std::u16string> target;
+    for (std::size_t r = range.first; r < range.second; ++r) {
+        for (const Line& line : body_of(sorted_[r]).lines) {
+            if (without_line_end(line.text) == "#link") link = true;
+            if (line.value && line.value->data.type == 6 && line.folded_name == u"symboliclinkvalue") {
+                target = utf16le_units(line.value->data.bytes);
+            }
+        }
+    }
+    if (!link) return std::nullopt;
+    return target;
+}
+
 KeySummary Hive::summary(std::u16string_view path) const {
     KeySummary summary;
     const auto children = sub_keys(path);
@@ -449,6 +487,25 @@ DeleteResult Hive::delete_key(std::u16string_view path, std::int64_t now_ns) {
         add_section(std::u16string_view(spelling).substr(0, slash), now_ns);
     }
     return DeleteResult::deleted;
+}
+
+bool Hive::delete_value(std::u16string_view path, std::u16string_view name, std::int64_t now_ns) {
+    const std::u16string folded_name = fold_name(name);
+    const auto range = range_of(fold_path(path));
+    bool found = false;
+    for (std::size_t r = range.first; r < range.second; ++r) {
+        auto& lines = body_of(sorted_[r]).lines;
+        const auto kept = std::remove_if(lines.begin(), lines.end(),
+                                         [&](const Line& l) { return l.value && l.folded_name == folded_name; });
+        if (kept == lines.end()) continue;
+        lines.erase(kept, lines.end());
+        sections_[sorted_[r]].dirty = true;
+        sections_[sorted_[r]].changed_ns = now_ns;
+        found = true;
+    }
+    // A removal cannot be written as an addition: the file is rewritten.
+    if (found) rewrite_needed_ = true;
+    return found;
 }
 
 std::optional<std::string_view> Hive::addition() const {

@@ -48,6 +48,11 @@ public:
     // The value of that name (later sections of the same key win); empty name: the default value.
     std::optional<ValueData> value(std::u16string_view path, std::u16string_view name) const;
     KeySummary summary(std::u16string_view path) const;
+    // Every value of the key once (later sections win), in Wine's order: by folded name.
+    std::vector<ParsedValue> values(std::u16string_view path) const;
+    // The target of a symbolic-link key ("#link" with a REG_LINK SymbolicLinkValue) as its
+    // full registry path ("\Registry\Machine\..."); nullopt for any other key.
+    std::optional<std::u16string> link_target(std::u16string_view path) const;
     // The path with the spelling of the parts that already exist.
     std::u16string spelled(std::u16string_view path) const;
 
@@ -55,6 +60,8 @@ public:
     bool create_key(std::u16string_view path, std::int64_t now_ns);
     void set_value(std::u16string_view path, std::u16string_view name, const ValueData& data, std::int64_t now_ns);
     DeleteResult delete_key(std::u16string_view path, std::int64_t now_ns);
+    // Removes the value of that name from every section of the key; false when it had none.
+    bool delete_value(std::u16string_view path, std::u16string_view name, std::int64_t now_ns);
 
     bool changed() const { return rewrite_needed_ || bytes_.size() > saved_size_; }
     // The text that, added at the end of the saved file, makes it hold every change since

@@ -1,11 +1,11 @@
-// POSIX stand-in: MultiByteToWideChar from the ANSI code page and lstrlenA; other code pages are refused.
+// POSIX stand-in: MultiByteToWideChar and WideCharToMultiByte, lstrlenA and lstrlenW.
 #include <cstring>
 
 #include "platform/posix/text/codepage.h"
 #include "platform/posix/kernel_api.h"
 #include "platform/posix/last_error.h"
 
-int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int text_length, LPWSTR wide,
+int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCCH text, int text_length, LPWSTR wide,
                                int wide_length) {
     if (code_page != CP_ACP || flags != 0 || text == nullptr || text_length == 0 || wide_length < 0 ||
         (wide == nullptr && wide_length != 0)) {
@@ -28,3 +28,15 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR text, int tex
 }
 
 int WINAPI lstrlenA(LPCSTR text) { return text == nullptr ? 0 : static_cast<int>(std::strlen(text)); }
+
+int WINAPI WideCharToMultiByte(UINT, DWORD, LPCWCH, int, LPSTR, int, LPCCH, LPBOOL) {
+    vandrel::posix::set_last_error(ERROR_CALL_NOT_IMPLEMENTED);
+    return 0;
+}
+
+int WINAPI lstrlenW(LPCWSTR text) {
+    if (text == nullptr) return 0;
+    int length = 0;
+    while (text[length] != 0) ++length;
+    return length;
+}

@@ -23,5 +23,8 @@ struct VS_FIXEDFILEINFO {
 DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle);
 BOOL WINAPI GetFileVersionInfoA(LPCSTR path, DWORD handle, DWORD length, LPVOID data);
 BOOL WINAPI VerQueryValueA(LPCVOID block, LPCSTR sub_block, LPVOID* buffer, UINT* length);
+DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR path, LPDWORD handle);
+BOOL WINAPI GetFileVersionInfoW(LPCWSTR path, DWORD handle, DWORD length, LPVOID data);
+BOOL WINAPI VerQueryValueW(LPCVOID block, LPCWSTR sub_block, LPVOID* buffer, PUINT length);
 
 #endif
