@@ -144,6 +144,21 @@ TEST_F(RegistryApiTest, DeleteFailsOnSubKeysAndOnMissingKeys) {
     EXPECT_EQ(RegOpenKeyExA(key_, "Parent", 0, KEY_READ, &gone), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(RegistryApiTest, DeleteValueRemovesOneNameWithoutRegardToCaseAndKeepsTheRest) {
+    Set("Keep", REG_SZ, std::string("k\0", 2));
+    Set("Gone", REG_SZ, std::string("g\0", 2));
+    EXPECT_EQ(RegDeleteValueA(key_, "gONE"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key_, "Gone"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValueA(key_, "Never"), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(vandrel::test::GetValue(HKEY_CURRENT_USER, kKey, "Gone"));
+    EXPECT_EQ(vandrel::test::GetValue(HKEY_CURRENT_USER, kKey, "Keep")->bytes, std::string("k\0", 2));
+    HKEY reader = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, kKey.c_str(), 0, KEY_READ, &reader), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(reader, "Keep"), ERROR_ACCESS_DENIED);
+    RegCloseKey(reader);
+    EXPECT_TRUE(vandrel::test::GetValue(HKEY_CURRENT_USER, kKey, "Keep"));
+}
+
 TEST_F(RegistryApiTest, CreateReportsWhetherTheKeyIsNewAndNamesKeepTheirFirstSpelling) {
     HKEY sub = nullptr;
     DWORD disposition = 0;

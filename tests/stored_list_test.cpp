@@ -135,19 +135,107 @@ TEST_F(StoredListTest, AnEntryHoldingANulIsStoredUpToIt) {
     EXPECT_EQ(ReadAll(), (std::vector<std::string>{"C:\\a.exe", "next"}));
 }
 
-TEST_F(StoredListTest, WhenTheDeleteFailsBecauseOfASubKeyOlderValuesStayBehindTheNewOnes) {
-    Store({{"Path0", "old0"}, {"Path1", "old1"}, {"Path2", "old2"}});
-    HKEY sub = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(BROWSER_PATHS_KEY) + "\\Below").c_str(), 0, nullptr, 0,
-                              KEY_WRITE, nullptr, &sub, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(sub);
-    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, BROWSER_PATHS_KEY), ERROR_ACCESS_DENIED);
-    BrowserPathList list = {"new0"};
-    SaveBrowserPathList(list);
-    EXPECT_EQ(ReadAll(), (std::vector<std::string>{"new0", "old1", "old2"}));
-    EXPECT_EQ(boxes, 0);
+TEST_F(StoredListTest, WhenASubKeyBlocksTheDeleteTheStoreStillReadsBackAsTheSavedList) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> old_values;
+        BrowserPathList list;
+    };
+    const std::vector<Case> cases = {
+        {"a shorter list", {{"Path0", "old0"}, {"Path1", "old1"}, {"Path2", "old2"}}, {"new0"}},
+        {"the empty list", {{"Path0", "old0"}, {"Path1", "old1"}}, {}},
+        {"a longer list", {{"Path0", "old0"}}, {"new0", "new1", "new2"}},
+        {"an old value behind a gap that the new list reaches",
+         {{"Path0", "old0"}, {"Path1", "old1"}, {"Path3", "old3"}, {"Path4", "old4"}},
+         {"new0", "new1", "new2"}},
+        {"names in another case", {{"PATH0", "old0"}, {"path1", "old1"}}, {"new0"}},
+    };
+    const std::string below = std::string(BROWSER_PATHS_KEY) + "\\Below";
+    for (const Case& c : cases) {
+        vandrel::test::DeleteKeyTree(HKEY_CURRENT_USER, BROWSER_PATHS_KEY);
+        boxes = 0;
+        Store(c.old_values);
+        Store({{"Foreign", "not ours"}});
+        ASSERT_EQ(vandrel::test::SetString(HKEY_CURRENT_USER, below, "inner", "kept"), ERROR_SUCCESS);
+        ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, BROWSER_PATHS_KEY), ERROR_ACCESS_DENIED) << c.what;
+        BrowserPathList list = c.list;
+        SaveBrowserPathList(list);
+        EXPECT_EQ(ReadAll(), std::vector<std::string>(c.list.begin(), c.list.end())) << c.what;
+        EXPECT_EQ(boxes, 0) << c.what;
+        const auto foreign = vandrel::test::GetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Foreign");
+        ASSERT_TRUE(foreign) << c.what;
+        EXPECT_EQ(foreign->bytes, sz("not ours")) << c.what;
+        const auto inner = vandrel::test::GetValue(HKEY_CURRENT_USER, below, "inner");
+        ASSERT_TRUE(inner) << c.what;
+        EXPECT_EQ(inner->bytes, sz("kept")) << c.what;
+        const auto counts = vandrel::test::CountKey(HKEY_CURRENT_USER, BROWSER_PATHS_KEY);
+        ASSERT_TRUE(counts) << c.what;
+        EXPECT_EQ(counts->sub_keys, 1u) << c.what;
+    }
     vandrel::test::DeleteKeyTree(HKEY_CURRENT_USER, BROWSER_PATHS_KEY);
+}
+
+// The key's last write time, which every change of the key moves.
+FILETIME LastWrite() {
+    HKEY key = nullptr;
+    FILETIME time = {};
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, &time);
+        RegCloseKey(key);
+    }
+    return time;
+}
+
+TEST_F(StoredListTest, SavingTheListTheStoreAlreadyHoldsLeavesTheKeyUntouched) {
+    BrowserPathList list = {"C:\\A\\a.exe", "C:\\Caf\xe9\\b.exe", std::string("C:\\c.exe\0tail", 13)};
+    SaveBrowserPathList(list);
+    const FILETIME before = LastWrite();
+    ASSERT_NE(before.dwHighDateTime, 0u);
+    SaveBrowserPathList(list);
+    const FILETIME after = LastWrite();
+    EXPECT_EQ(after.dwLowDateTime, before.dwLowDateTime);
+    EXPECT_EQ(after.dwHighDateTime, before.dwHighDateTime);
+    EXPECT_EQ(ReadAll(), (std::vector<std::string>{"C:\\A\\a.exe", "C:\\Caf\xe9\\b.exe", "C:\\c.exe"}));
+    EXPECT_EQ(boxes, 0);
+}
+
+TEST_F(StoredListTest, AStoreThatDiffersInAnyWayIsRewrittenWhole) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> extra; // set after the list was saved
+        DWORD path1_type;                                      // Path1 rewritten with this type
+        BrowserPathList saved_again;
+    };
+    const BrowserPathList list = {"C:\\a.exe", "C:\\b.exe"};
+    const std::vector<Case> cases = {
+        {"another text", {}, REG_SZ, {"C:\\a.exe", "C:\\B.exe"}},
+        {"a value that would continue the list", {{"Path2", "C:\\old.exe"}}, REG_SZ, list},
+        {"a value that is not ours", {{"Other", "x"}}, REG_SZ, list},
+        {"the same text as expandable", {}, REG_EXPAND_SZ, list},
+        {"a shorter list", {}, REG_SZ, {"C:\\a.exe"}},
+        {"a longer text with the same start", {}, REG_SZ, {"C:\\a.exe", "C:\\b.ex"}},
+    };
+    for (const Case& c : cases) {
+        vandrel::test::DeleteKeyTree(HKEY_CURRENT_USER, BROWSER_PATHS_KEY);
+        BrowserPathList first = list;
+        SaveBrowserPathList(first);
+        Store(c.extra);
+        ASSERT_EQ(SetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Path1", c.path1_type, sz("C:\\b.exe")),
+                  ERROR_SUCCESS);
+        BrowserPathList again = c.saved_again;
+        SaveBrowserPathList(again);
+        EXPECT_EQ(ReadAll(), std::vector<std::string>(again.begin(), again.end())) << c.what;
+        const auto counts = vandrel::test::CountKey(HKEY_CURRENT_USER, BROWSER_PATHS_KEY);
+        ASSERT_TRUE(counts) << c.what;
+        EXPECT_EQ(counts->values, again.size()) << c.what;
+        const auto path1 = vandrel::test::GetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Path1");
+        if (again.size() > 1) {
+            ASSERT_TRUE(path1) << c.what;
+            EXPECT_EQ(path1->type, static_cast<DWORD>(REG_SZ)) << c.what;
+        }
+    }
+    EXPECT_EQ(boxes, 0);
 }
 
 TEST_F(StoredListTest, AKeyThatCannotBeWrittenShowsOneBoxPerEntry) {

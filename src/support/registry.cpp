@@ -68,7 +68,11 @@ bool WriteRegString(const char* sub_key, const char* value_name, HKEY root, cons
         }
     } // the key is closed before the box is shown
     if (!written) {
-        vandrel::platform::ShowMessageBox(nullptr, kWriteErrorText, kWriteErrorCaption, MB_ICONERROR);
+        ReportRegistryWriteFailure();
     }
     return written;
+}
+
+void ReportRegistryWriteFailure() {
+    vandrel::platform::ShowMessageBox(nullptr, kWriteErrorText, kWriteErrorCaption, MB_ICONERROR);
 }

@@ -14,4 +14,7 @@ KString ReadRegString(const char* sub_key, const char* value_name, HKEY root, co
 // flushes it. A failure shows the error box and gives false.
 bool WriteRegString(const char* sub_key, const char* value_name, HKEY root, const char* text);
 
+// Shows the error box of a registry write that did not succeed.
+void ReportRegistryWriteFailure();
+
 #endif

@@ -27,7 +27,9 @@ json StoredValues(const ShortNames& names) {
         values.push_back({{"name", name}, {"type", value->type}, {"data", Bytes(names.Unexpand(value->bytes))}});
     }
     const auto counts = vandrel::test::CountKey(HKEY_CURRENT_USER, BROWSER_PATHS_KEY);
-    return {{"values", values}, {"count", counts ? json(counts->values) : json(nullptr)}};
+    return {{"values", values},
+            {"count", counts ? json(counts->values) : json(nullptr)},
+            {"sub_keys", counts ? json(counts->sub_keys) : json(nullptr)}};
 }
 
 } // namespace vandrel::oracle

@@ -56,9 +56,11 @@ def uninstall(name, text):
     return value("HKLM", UNINSTALL + name, "UninstallString", text)
 
 
+BROWSER_PATHS = "Software\\Korvalen\\Networking\\Browser Settings\\Browser Paths"
+
+
 def stored_raw(number, data, type="REG_SZ", **extra):
-    return value("HKCU", "Software\\Korvalen\\Networking\\Browser Settings\\Browser Paths", "Path%d" % number, data,
-                 type, **extra)
+    return value("HKCU", BROWSER_PATHS, "Path%d" % number, data, type, **extra)
 
 
 GET = {"call": "GetBrowserPathList"}
@@ -199,6 +201,12 @@ def store_cases():
                     stored_raw(1, paths[0], type="REG_EXPAND_SZ")])
     yield scenario("empty stored text does not end the read", [a, b], stored=[paths[0], "", paths[1]])
     yield scenario("entry with a NUL is stored up to it", [a], caller=[paths[0] + "\u0000tail"], calls=[SAVE])
+    not_ours = [value("HKCU", BROWSER_PATHS + "\\Below", "inner", "kept"), value("HKCU", BROWSER_PATHS, "Foreign", "x")]
+    yield scenario("a sub key keeps the key: the shorter list still reads back as saved", [a, b, c], not_ours,
+                   stored=paths, caller=[paths[2]], calls=[SAVE, GET])
+    yield scenario("a sub key keeps the key: clearing leaves no stored path", [a, b, c], not_ours, stored=paths,
+                   calls=[SAVE, GET])
+    yield scenario("saving the stored list again", [a, b, c], stored=paths, caller=paths, calls=[SAVE, SAVE, GET])
     yield scenario("save of caller spellings", [a], caller=["<<short:%s>>" % paths[0], paths[0].upper(), "plain text"],
                    calls=[SAVE, GET])
 

@@ -219,6 +219,50 @@ TEST_F(SaveFaults, SaveBrowserPathListShowsOneBoxPerValueNotStored) {
     }
 }
 
+// A save of the very list the store holds changes nothing on disk: it makes no call that
+// writes, syncs, renames or locks. A list that differs in its last byte makes them all.
+TEST_F(SaveFaults, SavingTheStoredListAgainWritesAndSyncsNothing) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> list;
+        bool changes;
+    };
+    std::vector<std::string> last_differs = kOldList;
+    last_differs.back().back() = 'X';
+    const std::vector<Case> cases = {
+        {"the stored list", kOldList, false},
+        {"the last byte differs", last_differs, true},
+        {"one entry fewer", {kOldList.begin(), kOldList.end() - 1}, true},
+    };
+    const Call changing[] = {Call::write, Call::fsync, Call::fdatasync, Call::ftruncate, Call::rename,
+                             Call::unlink, Call::mkdir, Call::lock};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();
+        ASSERT_EQ(vandrel::test::StoredPaths(), kOldList);
+        const std::string before = ReadBytes(user_reg());
+        BrowserPathList list(c.list.begin(), c.list.end());
+        BoxCounter boxes;
+        std::string summary;
+        int changing_calls = 0;
+        {
+            FaultInjection counter;
+            SaveBrowserPathList(list);
+            for (const Call call : changing) changing_calls += counter.Count(call);
+            summary = counter.Summary();
+        }
+        EXPECT_EQ(boxes.Boxes(), 0);
+        EXPECT_EQ(vandrel::test::StoredPaths(), c.list);
+        if (c.changes) {
+            EXPECT_GT(changing_calls, 0) << summary;
+            EXPECT_FALSE(ReadBytes(user_reg()) == before);
+        } else {
+            EXPECT_EQ(changing_calls, 0) << summary;
+            EXPECT_TRUE(ReadBytes(user_reg()) == before);
+        }
+    }
+}
+
 // A disk that stays full: every value fails, each with its own box, and nothing changes on disk.
 TEST_F(SaveFaults, AFullDiskRefusesEveryValueAndKeepsTheFile) {
     for (const Call call : {Call::write, Call::open}) {

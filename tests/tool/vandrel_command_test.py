@@ -8,6 +8,8 @@ the maker under Wine, and vandrel.exe runs there: both builds must print the sam
 import argparse
 import json
 import os
+import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -59,12 +61,55 @@ class Sample:
             command = ["wine", ARGS.vandrel]
         elif prefix_option:
             command += ["--prefix", self.prefix]
-        # The POSIX build takes its arguments as ANSI bytes; Wine converts them from the locale itself.
-        arguments = list(args) if ARGS.wine_prefix else [a.encode("cp1252") for a in args]
-        result = subprocess.run(command + arguments, env=self.env, capture_output=True)
+        # Words go in as UTF-8, the locale's encoding: Wine makes the wide command line of them.
+        result = subprocess.run(command + [a.encode("utf-8") for a in args], env=self.env, capture_output=True)
         out = result.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
         err = result.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
         return result.returncode, out, err
+
+    def run_on_terminal(self, *args):
+        """Standard output on a terminal (under Wine: a console); gives the exit code and the bytes shown."""
+        command = ["wine", ARGS.vandrel] if ARGS.wine_prefix else [ARGS.vandrel, "--prefix", self.prefix]
+        leader, follower = pty.openpty()
+        try:
+            process = subprocess.Popen(command + [a.encode("utf-8") for a in args], env=self.env, stdin=follower,
+                                       stdout=follower, stderr=subprocess.DEVNULL)
+            os.close(follower)
+            follower = -1
+            shown = b""
+            while True:
+                try:
+                    chunk = os.read(leader, 4096)
+                except OSError:  # the terminal is gone once the program has ended
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            code = process.wait()
+        finally:
+            if follower >= 0:
+                os.close(follower)
+            os.close(leader)
+        # A console may add its own control sequences; keep the printable text.
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]|\x1b\][^\x07]*\x07", b"", shown).decode("utf-8", "replace")
+        return code, text.replace("\r", "")
+
+    def add_browser_copy(self, source, target):
+        """Copies a sample browser to another Windows path of drive C."""
+        def host(path):
+            return os.path.join(self.prefix, "drive_c", *path[3:].split("\\"))
+        os.makedirs(os.path.dirname(host(target)), exist_ok=True)
+        shutil.copyfile(host(source), host(target))
+
+    def add_key_below_the_store(self):
+        """A sub key below the stored list's key, as any program may make one."""
+        key = "Software\\Korvalen\\Networking\\Browser Settings\\Browser Paths\\Below"
+        if ARGS.wine_prefix:
+            subprocess.run(["wine", "reg", "add", "HKCU\\" + key, "/v", "inner", "/d", "kept", "/f"], env=self.env,
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        else:
+            with open(os.path.join(self.prefix, "user.reg"), "a", encoding="utf-8") as hive:
+                hive.write('\n[%s] 1700000000\n"inner"="kept"\n' % key.replace("\\", "\\\\"))
 
     def close(self):
         if ARGS.wine_prefix:
@@ -115,6 +160,15 @@ class VandrelCommandTest(unittest.TestCase):
         self.assertEqual(self.lines("clear"), [])
         self.assertEqual(self.lines("list"), [NS7, NS4, NS6, NS3, IE6])
 
+    def test_save_and_clear_with_a_key_below_the_store(self):
+        self.assertEqual(self.lines("save", NS3, NS7, NS4), [])
+        self.sample.add_key_below_the_store()
+        # The key cannot be deleted; the shorter list must still read back whole and alone.
+        self.assertEqual(self.lines("save", NS6), [])
+        self.assertEqual(self.lines("list"), [NS6, NS7, NS4, NS3, IE6])
+        self.assertEqual(self.lines("clear"), [])
+        self.assertEqual(self.lines("list"), [NS7, NS4, NS6, NS3, IE6])
+
     def test_usage_errors_exit_2_with_a_message(self):
         for args in ([], ["frobnicate"], ["identify"], ["save"], ["list", "extra"]):
             code, out, err = self.sample.run(*args)
@@ -126,12 +180,46 @@ class VandrelCommandTest(unittest.TestCase):
         self.assertEqual(code, 2)
         self.assertIn("unknown command 'frobnicate'", err)
 
-    @unittest.skipIf(len(sys.argv) > 0 and "--wine-prefix" in sys.argv, "POSIX argument bytes")
     def test_json_paths_are_utf8(self):
-        # The command line gives the path in the ANSI code page (Windows-1252).
         code, out, err = self.sample.run("--json", "identify", PROGRAM + "Caf\xe9\\x.exe")
         self.assertEqual(code, 0, err)
         self.assertEqual(json.loads(out)[0]["path"], PROGRAM + "Caf\u00e9\\x.exe")
+
+    def test_paths_the_code_page_spells_round_trip_through_the_store(self):
+        # Latin-1 letters and the code page's own additions (euro sign, OE, trade mark).
+        for folder in ("Caf\u00e9 \u00c9t\u00e9", "\u20ac \u0152uvre\u2122"):
+            with self.subTest(folder=folder):
+                self.tearDown()
+                self.setUp()
+                browser = PROGRAM + folder + "\\msie6.exe"
+                self.sample.add_browser_copy(IE6, browser)
+                self.assertEqual(self.lines("identify", browser), [browser + ": BROWSER_MS_6 (11)"])
+                self.assertEqual(self.lines("offer", browser), FIRST_LIST + [browser])
+                # Read back from the store by the next call, printed as UTF-8.
+                self.assertEqual(self.lines("list"), SECOND_LIST + [browser])
+                self.assertEqual(self.lines("save", browser, NS3), [])
+                # Found by no probe: the stored path comes back behind the rest.
+                self.assertEqual(self.lines("list"), [NS3, NS7, NS4, NS6, IE6, browser])
+
+    def test_a_path_outside_the_code_page_is_a_usage_error_and_changes_nothing(self):
+        self.assertEqual(self.lines("save", NS3, NS7), [])
+        for command in ("save", "offer", "identify"):
+            for path in ("C:\\\u65e5\u672c\\x.exe", PROGRAM + "\u0395\u03bb\u03bb\u03ac\u03b4\u03b1\\Netscp.exe",
+                         PROGRAM + "Caf\u00e9 \u2603\\x.exe"):
+                with self.subTest(command=command, path=path):
+                    code, out, err = self.sample.run(command, NS3, path)
+                    self.assertEqual(code, 2)
+                    self.assertEqual(out, "")
+                    self.assertIn("'" + path + "'", err)
+        # The store still holds what the first save put there.
+        self.assertEqual(self.lines("list")[:2], [NS7, NS3])
+
+    def test_plain_output_on_a_terminal_shows_the_characters(self):
+        browser = PROGRAM + "Caf\u00e9 \u20ac\\msie6.exe"
+        self.sample.add_browser_copy(IE6, browser)
+        code, shown = self.sample.run_on_terminal("offer", browser)
+        self.assertEqual(code, 0)
+        self.assertEqual(shown.splitlines()[-len(FIRST_LIST) - 1:], FIRST_LIST + [browser])
 
     def test_help_and_version(self):
         code, out, _ = self.sample.run("--help")
@@ -158,7 +246,8 @@ class VandrelCommandTest(unittest.TestCase):
         os.mkdir(user_reg)
         code, out, err = self.sample.run("save", NS3, NS7)
         self.assertEqual(code, 1)
-        self.assertEqual(err.splitlines(), ["Error: can not update the registry."] * 2)
+        self.assertEqual(err.splitlines(), ["Error: can not update the registry."] * 2 +
+                         ["vandrel: the store does not read back as saved (2 paths saved, 0 read back)"])
 
 
 def main():

@@ -2,13 +2,16 @@
 #include <CLI/CLI.hpp>
 
 #include <exception>
-#include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "browsers_report.h"
+#include "command_text.h"
 #include "prefix_option.h"
 #include "report.h"
+#include "store_check.h"
 #include "store_errors.h"
 #include "vandrel.h"
 #include "vandrel_browsers.h"
@@ -36,29 +39,46 @@ std::vector<Classified> classify_all(const std::vector<std::string>& paths) {
 }
 
 void print_list(const Options& options, const BrowserPathList& list) {
+    std::ostringstream out;
     if (options.json) {
-        vandrel::tool::PrintJson(std::cout, classify_all({list.begin(), list.end()}));
+        vandrel::tool::PrintJson(out, classify_all({list.begin(), list.end()}));
     } else {
-        vandrel::tool::PrintPaths(std::cout, list);
+        vandrel::tool::PrintPaths(out, list);
     }
+    vandrel::tool::WriteOut(out.str());
 }
 
-void run_list(const Options& options) {
+// The list the command stored, as the store now reads; false (with a message) when it reads otherwise.
+bool check_store(const BrowserPathList& list) {
+    std::size_t read_back = 0;
+    if (vandrel::tool::StoreReadsBack(list, read_back)) {
+        return true;
+    }
+    vandrel::tool::WriteError("vandrel: the store does not read back as saved (" + std::to_string(list.size()) +
+                              " paths saved, " + std::to_string(read_back) + " read back)\n");
+    return false;
+}
+
+bool run_list(const Options& options) {
     BrowserPathList list;
     GetBrowserPathList(list);
     print_list(options, list);
+    return check_store(list);
 }
 
-void run_identify(const Options& options) {
+bool run_identify(const Options& options) {
     const std::vector<Classified> items = classify_all(options.paths);
+    std::ostringstream out;
     if (options.json) {
-        vandrel::tool::PrintJson(std::cout, items);
+        vandrel::tool::PrintJson(out, items);
     } else {
-        vandrel::tool::PrintClassified(std::cout, items);
+        vandrel::tool::PrintClassified(out, items);
     }
+    vandrel::tool::WriteOut(out.str());
+    return true;
 }
 
-void run_offer(const Options& options) {
+bool run_offer(const Options& options) {
     BrowserPathList list;
     GetBrowserPathList(list);
     for (const std::string& text : options.texts) {
@@ -66,39 +86,59 @@ void run_offer(const Options& options) {
     }
     SaveBrowserPathList(list);
     print_list(options, list);
+    return check_store(list);
 }
 
-void run_save(const Options& options) {
+bool run_save(const Options& options) {
     BrowserPathList list(options.paths.begin(), options.paths.end());
     SaveBrowserPathList(list);
     if (options.json) {
         print_list(options, list);
     }
+    return check_store(list);
 }
 
 // Reads only: nothing is stored, so no store error can follow.
 void run_browsers(const Options& options) {
     const std::vector<vandrel::InstalledBrowser> browsers = vandrel::ListInstalledBrowsers();
+    std::ostringstream out;
     if (options.json) {
-        vandrel::tool::PrintBrowserJson(std::cout, browsers);
+        vandrel::tool::PrintBrowserJson(out, browsers);
     } else {
-        vandrel::tool::PrintBrowserTable(std::cout, browsers);
+        vandrel::tool::PrintBrowserTable(out, browsers);
     }
+    vandrel::tool::WriteOut(out.str());
 }
 
 // The first word that is neither an option nor an option's value, when it names no command.
-const char* unknown_command(CLI::App& app, int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string word = argv[i];
+std::optional<std::string> unknown_command(CLI::App& app, const std::vector<std::string>& words) {
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        const std::string& word = words[i];
         if (word == "--prefix") {
             ++i;
         } else if (word.empty() || word[0] != '-') {
-            return app.get_subcommands([&word](CLI::App* sub) { return sub->get_name() == word; }).empty()
-                       ? argv[i]
-                       : nullptr;
+            if (app.get_subcommands([&word](CLI::App* sub) { return sub->get_name() == word; }).empty()) {
+                return word;
+            }
+            return std::nullopt;
         }
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+// The paths and texts in the library's code page, before any call; false with a message
+// naming the first one the code page cannot spell.
+bool to_ansi(std::vector<std::string>& words) {
+    for (std::string& word : words) {
+        std::optional<std::string> ansi = vandrel::tool::Utf8ToAnsi(word);
+        if (!ansi) {
+            vandrel::tool::WriteError("vandrel: '" + word + "' cannot be written in the ANSI code page (" +
+                                      vandrel::tool::AnsiCodePageName() + ") that the library uses\n");
+            return false;
+        }
+        word = std::move(*ansi);
+    }
+    return true;
 }
 
 } // namespace
@@ -132,45 +172,59 @@ int main(int argc, char** argv) {
                        "Print a JSON array of {path, family, name, channel, version, arch, scope, default, "
                        "found_by, classic}");
 
-    if (const char* unknown = unknown_command(app, argc, argv)) {
-        std::cerr << "vandrel: unknown command '" << unknown << "' (commands: list, identify, offer, save, clear, browsers)\n"
-                  << "Run with --help for more information.\n";
+    std::vector<std::string> words = vandrel::tool::Utf8Arguments(argc, argv);
+    if (const auto unknown = unknown_command(app, words)) {
+        vandrel::tool::WriteError("vandrel: unknown command '" + *unknown +
+                                  "' (commands: list, identify, offer, save, clear, browsers)\n"
+                                  "Run with --help for more information.\n");
         return kUsage;
     }
+    std::vector<char*> word_pointers;
+    for (std::string& word : words) {
+        word_pointers.push_back(&word[0]);
+    }
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(word_pointers.size()), word_pointers.data());
     } catch (const CLI::ParseError& error) {
-        const int code = app.exit(error);
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = app.exit(error, out, err);
+        vandrel::tool::WriteOut(out.str());
+        vandrel::tool::WriteError(err.str());
         return code == 0 ? kOk : kUsage;
+    }
+    if (!to_ansi(options.paths) || !to_ansi(options.texts)) {
+        return kUsage;
     }
 
     if (!options.prefix.empty()) {
         std::string message;
         if (!vandrel::tool::UsePrefix(options.prefix, message)) {
-            std::cerr << "vandrel: " << message << '\n';
+            vandrel::tool::WriteError("vandrel: " + message + "\n");
             return kUsage;
         }
     }
 
     try {
         const vandrel::tool::StoreErrors errors;
+        bool stored = true;
         if (list->parsed()) {
-            run_list(options);
+            stored = run_list(options);
         } else if (identify->parsed()) {
-            run_identify(options);
+            stored = run_identify(options);
         } else if (offer->parsed()) {
-            run_offer(options);
+            stored = run_offer(options);
         } else if (save->parsed()) {
-            run_save(options);
+            stored = run_save(options);
         } else if (browsers->parsed()) {
             run_browsers(options);
         } else if (clear->parsed()) {
             options.paths.clear();
-            run_save(options);
+            stored = run_save(options);
         }
-        return errors.Count() > 0 ? kStoreFailed : kOk;
+        return errors.Count() > 0 || !stored ? kStoreFailed : kOk;
     } catch (const std::exception& error) {
-        std::cerr << "vandrel: " << error.what() << '\n';
+        vandrel::tool::WriteError(std::string("vandrel: ") + error.what() + "\n");
         return kStoreFailed;
     }
 }

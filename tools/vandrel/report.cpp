@@ -20,13 +20,13 @@ Classified Classify(const std::string& path) {
 
 void PrintPaths(std::ostream& out, const BrowserPathList& list) {
     for (const std::string& path : list) {
-        out << path << '\n';
+        out << AnsiToUtf8(path) << '\n';
     }
 }
 
 void PrintClassified(std::ostream& out, const std::vector<Classified>& items) {
     for (const Classified& item : items) {
-        out << item.path << ": " << BrowserName(item.browser) << " (" << static_cast<int>(item.browser) << ")";
+        out << AnsiToUtf8(item.path) << ": " << BrowserName(item.browser) << " (" << static_cast<int>(item.browser) << ")";
         if (item.has_minor) {
             out << ", minor " << item.minor;
         }

@@ -20,6 +20,7 @@ struct Classified {
 // GetBrowserVersion of the path, noting whether it handed back a minor version.
 Classified Classify(const std::string& path);
 
+// Paths are ANSI code page text; what is printed is UTF-8.
 // One path a line, front first.
 void PrintPaths(std::ostream& out, const BrowserPathList& list);
 // "PATH: NAME (NUMBER)" and ", minor N" where one was handed back.

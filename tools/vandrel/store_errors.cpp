@@ -2,7 +2,9 @@
 #include "store_errors.h"
 
 #include <atomic>
-#include <cstdio>
+#include <string>
+
+#include "command_text.h"
 
 #include "platform/win32_api.h"
 
@@ -13,7 +15,7 @@ std::atomic<int> box_count{0};
 
 int print_box(HWND, LPCSTR text, LPCSTR caption, UINT) {
     ++box_count;
-    std::fprintf(stderr, "%s: %s\n", caption != nullptr ? caption : "", text != nullptr ? text : "");
+    WriteError(std::string(caption != nullptr ? caption : "") + ": " + (text != nullptr ? text : "") + "\n");
     return IDOK;
 }
 

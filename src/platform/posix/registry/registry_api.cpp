@@ -236,6 +236,17 @@ LONG WINAPI RegSetValueExA(HKEY handle, LPCSTR value_name, DWORD, DWORD type, co
     });
 }
 
+LONG WINAPI RegDeleteValueA(HKEY handle, LPCSTR value_name) {
+    reg::OpenKey key;
+    if (const LONG status = usable(handle, KEY_SET_VALUE, key); status != ERROR_SUCCESS) return status;
+    const std::u16string name = vandrel::posix::ansi_to_utf16(value_name != nullptr ? value_name : "");
+    return reg::change_hive(key.location.hive, [&](reg::Hive& hive) {
+        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
+        return hive.delete_value(key.location.path, name, reg::now_nanoseconds()) ? ERROR_SUCCESS
+                                                                                   : ERROR_FILE_NOT_FOUND;
+    });
+}
+
 LONG WINAPI RegFlushKey(HKEY handle) {
     reg::OpenKey key;
     if (const LONG status = usable(handle, 0, key); status != ERROR_SUCCESS) return status;

@@ -451,6 +451,25 @@ DeleteResult Hive::delete_key(std::u16string_view path, std::int64_t now_ns) {
     return DeleteResult::deleted;
 }
 
+bool Hive::delete_value(std::u16string_view path, std::u16string_view name, std::int64_t now_ns) {
+    const std::u16string folded_name = fold_name(name);
+    const auto range = range_of(fold_path(path));
+    bool found = false;
+    for (std::size_t r = range.first; r < range.second; ++r) {
+        auto& lines = body_of(sorted_[r]).lines;
+        const auto kept = std::remove_if(lines.begin(), lines.end(),
+                                         [&](const Line& l) { return l.value && l.folded_name == folded_name; });
+        if (kept == lines.end()) continue;
+        lines.erase(kept, lines.end());
+        sections_[sorted_[r]].dirty = true;
+        sections_[sorted_[r]].changed_ns = now_ns;
+        found = true;
+    }
+    // A removal cannot be written as an addition: the file is rewritten.
+    if (found) rewrite_needed_ = true;
+    return found;
+}
+
 std::optional<std::string_view> Hive::addition() const {
     if (rewrite_needed_) return std::nullopt;
     // Compacting once the repeated sections outweigh half of the rest keeps the file

@@ -55,6 +55,8 @@ public:
     bool create_key(std::u16string_view path, std::int64_t now_ns);
     void set_value(std::u16string_view path, std::u16string_view name, const ValueData& data, std::int64_t now_ns);
     DeleteResult delete_key(std::u16string_view path, std::int64_t now_ns);
+    // Removes the value of that name from every section of the key; false when it had none.
+    bool delete_value(std::u16string_view path, std::u16string_view name, std::int64_t now_ns);
 
     bool changed() const { return rewrite_needed_ || bytes_.size() > saved_size_; }
     // The text that, added at the end of the saved file, makes it hold every change since
