@@ -130,9 +130,13 @@ public:
         for (const char* type : {".htm", ".html"}) Text(kClasses + std::string(type) + "\\OpenWithProgids", prog_id, "");
     }
 
+    // App Paths is one key for both views: it looks the same whoever writes it.
     void AppPath(const std::string& file_name, const std::string& exe_path) {
+        Writer shared = Writer::any;
+        std::swap(shared, writer_);
         Text(kAppPaths + file_name, std::nullopt, exe_path);
         Text(kAppPaths + file_name, "Path", folder_of(exe_path));
+        std::swap(shared, writer_);
     }
 
     void Uninstall(const std::string& entry, const std::string& display, const std::string& version,
