@@ -6,8 +6,6 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string>
 
 #include "capi/guarded_call.h"
