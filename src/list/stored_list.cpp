@@ -90,10 +90,12 @@ bool StoredPathReader::Next(KString& text) {
     return true;
 }
 
-void SaveBrowserPathList(BrowserPathList& list) {
+void SaveBrowserPathList(BrowserPathList& list) { SaveBrowserPathListCounted(list); }
+
+int SaveBrowserPathListCounted(const BrowserPathList& list) {
     // A store that already reads as the list, value for value, is left alone: nothing is written or synced.
     if (StoreHolds(list)) {
-        return;
+        return 0;
     }
     // The delete fails harmlessly when there is no key; when a sub key keeps the key, the
     // old values behind the new list are removed one by one instead.
@@ -102,9 +104,11 @@ void SaveBrowserPathList(BrowserPathList& list) {
         RemoveStoredPathsFrom(static_cast<int>(list.size()));
     }
     int number = 0;
+    int failed = 0;
     for (const std::string& entry : list) {
         // The entry's text up to its first NUL; a failed write has shown its box and keeps its number.
         KString text(entry.c_str());
-        WriteRegString(BROWSER_PATHS_KEY, ValueName(number++), HKEY_CURRENT_USER, text);
+        if (!WriteRegString(BROWSER_PATHS_KEY, ValueName(number++), HKEY_CURRENT_USER, text)) ++failed;
     }
+    return failed;
 }

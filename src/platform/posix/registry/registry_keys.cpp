@@ -1,6 +1,7 @@
 // POSIX stand-in: opening, enumerating, reading and writing keys of the prefix's hives by UTF-16 names.
 #include "platform/posix/registry/registry_keys.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -11,12 +12,28 @@
 namespace vandrel::posix::reg {
 namespace {
 
+// Windows' limits, in UTF-16 units: 255 for each part of a key's path, 16,383 for a value
+// name. Wine would drop longer names when it next saves the hive; both are refused with
+// ERROR_INVALID_PARAMETER, as Wine's own functions refuse them.
+constexpr std::size_t kMaxKeyNamePart = 255;
+constexpr std::size_t kMaxValueName = 16383;
+
+bool has_overlong_part(std::u16string_view path) {
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(path.find(u'\\', start), path.size());
+        if (end - start > kMaxKeyNamePart) return true;
+        if (end == path.size()) return false;
+        start = end + 1;
+    }
+}
+
 // Where a sub key of an open key lies, and whether it exists (then spelled as stored).
 LONG find_sub_key(const OpenKey& base, std::u16string_view sub_key, REGSAM access,
                   std::optional<KeyLocation>& location, bool& exists) {
     return read_hive(base.location.hive, [&](const Hive& hive, std::uint64_t) {
         location = locate(base.location, sub_key, access, hive);
         if (!location) return ERROR_BAD_PATHNAME;
+        if (has_overlong_part(location->path)) return ERROR_INVALID_PARAMETER;
         exists = hive.key_exists(location->path);
         if (exists) location->path = hive.spelled(location->path);
         return ERROR_SUCCESS;
@@ -128,6 +145,7 @@ LONG value_at(HKEY handle, DWORD index, ParsedValue& value) {
 }
 
 LONG set_value(HKEY handle, std::u16string_view name, const ValueData& value) {
+    if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
     OpenKey key;
     if (const LONG status = usable(handle, KEY_SET_VALUE, key); status != ERROR_SUCCESS) return status;
     return change_hive(key.location.hive, [&](Hive& hive) {
