@@ -21,8 +21,8 @@ fail() {
 }
 
 # A clean tree: the files git tracks, as they are in the working tree, and nothing else.
-rm -rf "$work"/*
 tree=$work/vandrel-$upstream
+rm -rf "$tree" "$work/unpacked" "$work"/use-* "$work"/prefix-* "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo
 mkdir -p "$tree"
 git ls-files --cached | while IFS= read -r file; do
     [ -e "$file" ] && printf '%s\n' "$file"
