@@ -199,11 +199,31 @@ TEST(ListInstalledBrowsersTest, PathsOutsideAsciiComeOutInUtf8) {
     EXPECT_EQ(found->scope, "user");
 }
 
-// Every file of a folder tree and its bytes.
+// A user named outside ASCII, with a per-user install in the local application data: POSIX only,
+// where the prefix is the test's own (the Wine test prefix's user is the host's).
+TEST(ListInstalledBrowsersTest, PerUserInstallOfAUserNamedOutsideAscii) {
+    InventoryWorld world;
+    if (world.Box().Prefix().empty()) GTEST_SKIP() << "the Wine test prefix's user is the host's";
+    const std::string local = "C:\\users\\Zo\xC3\xAB \xE5\xBC\xA0\\AppData\\Local";  // Zoë 张
+    world.SetWide(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                  "Local AppData", local);
+    ASSERT_EQ(world.LocalAppData(), local);
+    const std::string exe = world.ExeAt(local + "\\Google\\Chrome SxS\\Application\\chrome.exe", ChromeSpec());
+    const std::vector<InstalledBrowser> browsers = world.Browsers();
+    const InstalledBrowser* found = FindBrowser(browsers, exe);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->path, exe);
+    EXPECT_EQ(found->found_by, std::vector<std::string>{"folder"});
+    EXPECT_EQ(found->scope, "user");
+    EXPECT_EQ(found->channel, "canary");
+}
+
+// Every file of a folder tree and its bytes, and every folder (a folder made shows too).
 void snapshot(const std::filesystem::path& folder, std::map<std::string, std::string>& files) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (entry.is_symlink()) continue;  // the prefix's drive links lead outside it
         if (entry.is_directory()) {
+            files[entry.path().string() + "/"] = "";
             snapshot(entry.path(), files);
         } else if (entry.is_regular_file()) {
             std::ifstream in(entry.path(), std::ios::binary);

@@ -206,7 +206,11 @@ std::string InventoryWorld::ProgramFiles() {
 
 std::string InventoryWorld::LocalAppData() const {
     WCHAR path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+    // The test may make the folder (a fresh POSIX prefix has none); the inventory never does.
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT,
+                                path))) {
+        return {};
+    }
     return inventory::ToUtf8(inventory::WideString(path));
 }
 

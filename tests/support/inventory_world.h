@@ -65,7 +65,7 @@ public:
 
     // The ProgramFilesDir the inventory will read (set to C:\Program Files in a fresh POSIX prefix).
     std::string ProgramFiles();
-    // The user's local application data folder as the shell gives it (UTF-8).
+    // The user's local application data folder as the shell gives it (UTF-8), made when missing.
     std::string LocalAppData() const;
 
     std::vector<InstalledBrowser> Browsers() const { return ListInstalledBrowsers(); }
