@@ -18,9 +18,9 @@ KString ValueName(int number) {
     return name;
 }
 
-// Whether the key already holds exactly what a save of the list would leave: Path0 on
-// holding each entry's text with its NUL as REG_SZ, and no other value. An empty list
-// is held only by no key at all.
+// Whether the key already holds exactly what a save of the list would leave: Path0,
+// Path1, ... each holding its entry's text and NUL as REG_SZ, and no other value. An
+// empty list is held only by no key at all.
 bool StoreHolds(const BrowserPathList& list) {
     RegKey key;
     const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, 0, KEY_QUERY_VALUE, key.Receive());
