@@ -1,6 +1,7 @@
 // One sample of a cold call: run as a fresh process per sample, it times the first
-// GetBrowserPathList of the process (or, for the floor, reading the hive files once) with its
-// own clock and prints one JSON line. "make" loads the realistic prefix into the current prefix.
+// GetBrowserPathList or ListInstalledBrowsers of the process (or, for the floor, reading the
+// hive files once) with its own clock and prints one JSON line. "make" loads the realistic
+// prefix into the current prefix.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +13,12 @@
 #include "support/scenario.h"
 #include "support/world.h"
 #include "vandrel.h"
+#include "vandrel_browsers.h"
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: vandrel_cold_bench list | read-hives | make [--hives DIR] [--pad-keys N]\n");
+    std::fprintf(stderr, "usage: vandrel_cold_bench list | browsers | read-hives | make [--hives DIR] [--pad-keys N]\n");
     return 2;
 }
 
@@ -37,6 +39,13 @@ int main(int argc, char** argv) {
             const double elapsed = micros_since(start);
             std::printf("{\"real_time_us\": %.3f, \"entries\": %zu}\n", elapsed, list.size());
             return list.empty() ? 1 : 0;
+        }
+        if (mode == "browsers") {
+            const auto start = std::chrono::steady_clock::now();
+            const auto browsers = vandrel::ListInstalledBrowsers();
+            const double elapsed = micros_since(start);
+            std::printf("{\"real_time_us\": %.3f, \"entries\": %zu}\n", elapsed, browsers.size());
+            return browsers.empty() ? 1 : 0;
         }
         if (mode == "read-hives") {
             const auto prefix = vandrel::bench::PrefixFolder();

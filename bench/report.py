@@ -99,11 +99,12 @@ def machine():
 
 def main():
     results, out_path = sys.argv[1], sys.argv[2]
-    posix = {w: load_json(os.path.join(results, f"posix-{w}.json")) for w in ("work", "sample", "realistic")}
-    wine = {w: load_json(os.path.join(results, f"wine-{w}.json")) for w in ("work", "sample", "realistic")}
-    cold = {w: load_cold(os.path.join(results, f"posix-cold-{w}.jsonl")) for w in ("sample", "realistic")}
-    cold_floor = {w: load_cold(os.path.join(results, f"posix-cold-floor-{w}.jsonl")) for w in ("sample", "realistic")}
-    wine_cold = {w: load_cold(os.path.join(results, f"wine-cold-{w}.jsonl")) for w in ("sample", "realistic")}
+    worlds = ("work", "sample", "realistic", "inventory")
+    posix = {w: load_json(os.path.join(results, f"posix-{w}.json")) for w in worlds}
+    wine = {w: load_json(os.path.join(results, f"wine-{w}.json")) for w in worlds}
+    cold = {w: load_cold(os.path.join(results, f"posix-cold-{w}.jsonl")) for w in worlds[1:]}
+    cold_floor = {w: load_cold(os.path.join(results, f"posix-cold-floor-{w}.jsonl")) for w in worlds[1:]}
+    wine_cold = {w: load_cold(os.path.join(results, f"wine-cold-{w}.jsonl")) for w in worlds[1:]}
     with open(os.path.join(results, "meta.json"), encoding="utf-8") as f:
         meta = json.load(f)
 
@@ -163,6 +164,24 @@ def main():
             us(w.get("GetBrowserPathList/warm")), "≤ 0.1× Wine", None if wr is None else wr <= 0.1)
         targets.append((f"Warm GetBrowserPathList on the {label} ≤ a tenth of Wine", fmt_ratio(wr),
                         wr is not None and wr <= 0.1))
+
+    # ListInstalledBrowsers, on the realistic prefix with the sample's browsers of today
+    c, cf = cold["inventory"], cold_floor["inventory"]
+    entries = None if c is None else c.get("entries")
+    r = ratio(us(c), us(cf))
+    row("ListInstalledBrowsers", "cold, realistic prefix with today's browsers" +
+        (f" ({int(entries)} found)" if entries else ""), us(c), us(cf), "reading the hive files once (fresh process)",
+        us(wine_cold["inventory"]), "≤ 2× floor", None if r is None else r <= 2)
+    targets.append(("Cold ListInstalledBrowsers on the realistic prefix ≤ 2× reading the hives once", fmt_ratio(r),
+                    r is not None and r <= 2))
+    p, w = posix["inventory"], wine["inventory"]
+    case = p.get("ListInstalledBrowsers/warm", {})
+    wr = ratio(us(case), us(w.get("ListInstalledBrowsers/warm")))
+    row("ListInstalledBrowsers", "warm, realistic prefix with today's browsers", us(case),
+        us(p.get("Floor/ReadHives")), "reading the hive files once (warm)",
+        us(w.get("ListInstalledBrowsers/warm")), "≤ 0.05× Wine", None if wr is None else wr <= 0.05)
+    targets.append(("Warm ListInstalledBrowsers on the realistic prefix ≤ 0.05× the win32 build under Wine",
+                    fmt_ratio(wr), wr is not None and wr <= 0.05))
 
     # SaveBrowserPathList
     for world in ("sample", "realistic"):

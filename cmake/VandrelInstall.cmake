@@ -1,6 +1,6 @@
 # Installs the library, both headers, the vandrel command and its man page, a CMake
-# package (find_package(Vandrel) gives Vandrel::vandrel) and vandrel.pc; packs them
-# with CPack: a Debian package on POSIX, a zip on Windows.
+# package (find_package(Vandrel) gives Vandrel::vandrel), vandrel.pc and the license;
+# packs them with CPack: a zip on Windows, a tarball on POSIX.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -27,6 +27,8 @@ if(TARGET vandrel_tool)
     endif()
 endif()
 
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+
 if(WIN32)
     # The C++ runtime that host and library share, beside the DLL.
     install(FILES ${VANDREL_RUNTIME_DLLS} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
@@ -46,21 +48,19 @@ string(REGEX REPLACE "/$" "" VANDREL_PC_TO_PREFIX "${VANDREL_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/vandrel.pc.in ${PROJECT_BINARY_DIR}/vandrel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vandrel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
-# Packages: everything in one, since host and library must come from one build.
+# CPack: the Windows zip, and on POSIX a tarball of the same tree to unpack anywhere.
+# Debian packages are made the Debian way, from debian/ (dpkg-buildpackage).
 set(CPACK_PACKAGE_NAME vandrel)
-set(CPACK_PACKAGE_VENDOR "Vandrel developers")
-set(CPACK_PACKAGE_CONTACT "Vandrel developers <vandrel@localhost>")
+set(CPACK_PACKAGE_VENDOR "Vandrel Developers")
+set(CPACK_PACKAGE_CONTACT "Vandrel Developers <vandrel-devel@lists.vandrel.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_SYSTEM_NAME win32)
-    set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
-    set(CPACK_GENERATOR DEB)
-    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-    set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-    set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(CPACK_GENERATOR TGZ)
 endif()
 include(CPack)

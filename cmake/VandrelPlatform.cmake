@@ -35,8 +35,13 @@ function(vandrel_shared_library_properties target)
         set_target_properties(${target} PROPERTIES PREFIX "" IMPORT_PREFIX "" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
     else()
         # Only the public API leaves the library, whatever the compiler instantiates.
-        target_link_options(${target} PRIVATE -Wl,--no-undefined
-            -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/vandrel.map)
+        target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/vandrel.map)
+        # Every symbol resolved at link time, except in a clang sanitizer build: clang links
+        # its sanitizer runtime into the executable only, so a shared library leaves those
+        # symbols for the program that loads it.
+        if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize="))
+            target_link_options(${target} PRIVATE -Wl,--no-undefined)
+        endif()
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/vandrel.map)
     endif()
 endfunction()

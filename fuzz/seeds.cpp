@@ -157,10 +157,48 @@ std::vector<Seed> exe_path_seeds() {
     };
 }
 
+// Mode byte of the identity target: bit 0 wraps the rest into a sound PE as its resource,
+// bits 1-2 its machine type; then the command's arguments and a NUL.
+std::vector<Seed> identity_seeds() {
+    using vandrel::test::ProductStrings;
+    const auto product = [](const char* company, const char* name, const char* version, std::uint16_t language) {
+        ProductStrings strings;
+        strings.company = company;
+        strings.product = name;
+        strings.description = name;
+        strings.file_version = version;
+        strings.product_version = version;
+        strings.fixed_file_version = {131, 0, 6778, 86};
+        strings.fixed_product_version = strings.fixed_file_version;
+        strings.translation = Translation{language, 0x04b0};
+        return BuildVersionResource(vandrel::test::ProductVersionInfo(strings));
+    };
+    const std::string chrome = product("Google LLC", "Google Chrome", "131.0.6778.86", 0x0409);
+    const std::string firefox = product("Mozilla Corporation", "Firefox Nightly", "135.0a1", 0x0000);
+    const std::string opera = product("Opera Software", "Opera beta Internet Browser", "115.0.5322.0", 0x0409);
+    const std::string unknown = product("Example Browsers Ltd.", "Example \xe2\x98\x83 Browser", "1.2", 0x0419);
+    std::string truncated = chrome.substr(0, chrome.size() / 2);
+    std::string overlong = chrome;
+    PutLe16(overlong, 0, 0xfff0);  // the root block claims more than there is
+    const std::string no_args(1, '\0');
+    return {
+        {"chrome-x64", std::string(1, '\3') + " --single-argument %1" + no_args + chrome},
+        {"firefox-neutral-x86", std::string(1, '\1') + " -osint -url \"%1\"" + no_args + firefox},
+        {"opera-arm64", std::string(1, '\5') + no_args + opera},
+        {"unknown-product", std::string(1, '\7') + no_args + unknown},
+        {"truncated-resource", std::string(1, '\3') + no_args + truncated},
+        {"overlong-resource", std::string(1, '\3') + no_args + overlong},
+        {"whole-file", std::string(1, '\0') + ",0" + no_args + vandrel::test::MakeExe(vandrel::test::ProductVersionInfo({}), vandrel::test::Machine::x64)},
+        {"not-pe", std::string(1, '\0') + no_args + "MZ not really"},
+        {"empty", ""},
+    };
+}
+
 } // namespace
 
 const std::vector<std::string>& FuzzTargets() {
-    static const std::vector<std::string> targets = {"version_resource", "format", "registry_file", "exe_path"};
+    static const std::vector<std::string> targets = {"version_resource", "format", "registry_file", "exe_path",
+                                                     "browser_identity"};
     return targets;
 }
 
@@ -169,6 +207,7 @@ std::vector<Seed> SeedsFor(const std::string& target) {
     if (target == "format") return format_seeds();
     if (target == "registry_file") return registry_seeds();
     if (target == "exe_path") return exe_path_seeds();
+    if (target == "browser_identity") return identity_seeds();
     return {};
 }
 

@@ -25,6 +25,7 @@ WIN=build/win32/bin
 GB_FLAGS="--benchmark_repetitions=$REPS --benchmark_report_aggregates_only=true --benchmark_min_time=$MIN_TIME"
 WORK_CASES='^(UpdateList|GetBrowserVersion|GetShortExePath|KString_Format|Floor/(StatPath|ReadVersionBytes|snprintf))'
 WORLD_CASES='^(GetBrowserPathList|SaveBrowserPathList|Floor/(Append|AtomicRewrite|ReadHives))'
+INVENTORY_CASES='^(ListInstalledBrowsers|Floor/ReadHives)'
 
 # A 64-bit boot when Wine has one, else a 32-bit boot padded up to the size of a 64-bit one.
 if command -v wine64 >/dev/null 2>&1; then ARCH=win64; else ARCH=win32; fi
@@ -47,22 +48,22 @@ wineserver -p
 
 wine_run() { wine "$@" | tr -d '\r'; }
 
-cold_samples() { # world
+cold_samples() { # world [call]
     echo "== cold samples on the $1 prefix ($COLD each)"
     i=0
     while [ "$i" -lt "$COLD" ]; do
-        VANDREL_PREFIX=$P/$1 "$NATIVE/vandrel_cold_bench" list >>"$OUT/posix-cold-$1.jsonl"
+        VANDREL_PREFIX=$P/$1 "$NATIVE/vandrel_cold_bench" "${2:-list}" >>"$OUT/posix-cold-$1.jsonl" || true
         VANDREL_PREFIX=$P/$1 "$NATIVE/vandrel_cold_bench" read-hives >>"$OUT/posix-cold-floor-$1.jsonl"
-        wine_run "$WIN/vandrel_cold_bench.exe" list >>"$OUT/wine-cold-$1.jsonl"
+        wine_run "$WIN/vandrel_cold_bench.exe" "${2:-list}" >>"$OUT/wine-cold-$1.jsonl" || true
         i=$((i + 1))
     done
 }
 
-warm_runs() { # world
+warm_runs() { # world [cases]
     echo "== warm runs on the $1 prefix"
-    VANDREL_PREFIX=$P/$1 "$NATIVE/vandrel_bench" $GB_FLAGS --benchmark_filter="$WORLD_CASES" \
+    VANDREL_PREFIX=$P/$1 "$NATIVE/vandrel_bench" $GB_FLAGS --benchmark_filter="${2:-$WORLD_CASES}" \
         --benchmark_out="$OUT/posix-$1.json" --benchmark_out_format=json
-    wine_run "$WIN/vandrel_bench.exe" $GB_FLAGS --benchmark_filter="$WORLD_CASES" \
+    wine_run "$WIN/vandrel_bench.exe" $GB_FLAGS --benchmark_filter="${2:-$WORLD_CASES}" \
         --benchmark_out="$OUT/wine-$1.json" --benchmark_out_format=json
 }
 
@@ -79,6 +80,13 @@ VANDREL_PREFIX=$P/realistic "$NATIVE/vandrel_cold_bench" make --hives "$P/hives"
 wine_run "$WIN/vandrel_cold_bench.exe" make --pad-keys "$PAD"
 cold_samples realistic
 warm_runs realistic
+
+echo "== the realistic prefix with today's browsers (the sample made on it)"
+cp -r "$P/realistic" "$P/inventory"
+"$NATIVE/vandrel_make_sample" "$P/inventory"
+wine_run "$WIN/vandrel_make_sample.exe"
+cold_samples inventory browsers
+warm_runs inventory "$INVENTORY_CASES"
 
 echo "== the calls on their own"
 VANDREL_PREFIX=$P/work "$NATIVE/vandrel_bench" $GB_FLAGS --benchmark_filter="$WORK_CASES" \

@@ -11,4 +11,5 @@ $SUDO apt-get install -y -q \
     googletest libgtest-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
     g++-mingw-w64-i686 wine wine32:i386 wine64 \
     clang-tidy python3 valgrind file binutils ca-certificates \
-    pkg-config dpkg-dev zip unzip doxygen
+    pkg-config dpkg-dev zip unzip doxygen \
+    debhelper dh-python lintian

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32_api.h"
 #include "support/format_estimate.h"
 #include "support/kstring.h"
 
@@ -34,12 +35,12 @@ KString Formatted(const char* format, ...) {
     return text;
 }
 
-// What the formatter itself gives with ample room.
+// What the runtime's formatter itself gives with ample room.
 std::string Reference(const char* format, ...) {
     std::vector<char> buffer(8192);
     va_list args;
     va_start(args, format);
-    const int length = std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    const int length = _vsnprintf(buffer.data(), buffer.size(), format, args);
     va_end(args);
     EXPECT_GE(length, 0);
     EXPECT_LT(length, static_cast<int>(buffer.size()));
@@ -162,7 +163,14 @@ TEST(KStringFormatTest, TextOfSimpleConversions) {
         {std::string(Formatted("%.2s|", "abcd")), "ab|"},
         {std::string(Formatted("%*d|%s", 4, 7, "x")), "   7|x"},
         {std::string(Formatted("%.*s%s", 2, "abcdef", "xyz")), "abxyz"},
+        // The runtime's own printf: msvcrt writes three exponent digits, C99 two.
+#ifdef _WIN32
+        {std::string(Formatted("%e|%s", 1.5, "x")), "1.500000e+000|x"},
+        {std::string(Formatted("%E", 1e-7)), "1.000000E-007"},
+#else
         {std::string(Formatted("%e|%s", 1.5, "x")), "1.500000e+00|x"},
+        {std::string(Formatted("%E", 1e-7)), "1.000000E-07"},
+#endif
         {std::string(Formatted("%g|%s", 0.25, "x")), "0.25|x"},
         {std::string(Formatted("%#x", 255)), "0xff"},
         {std::string(Formatted("%ls|%S", L"wide", L"text")), "wide|text"},

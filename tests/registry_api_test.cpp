@@ -144,6 +144,44 @@ TEST_F(RegistryApiTest, DeleteFailsOnSubKeysAndOnMissingKeys) {
     EXPECT_EQ(RegOpenKeyExA(key_, "Parent", 0, KEY_READ, &gone), ERROR_FILE_NOT_FOUND);
 }
 
+// Key name parts of 255 characters and value names of 16,383 are the longest Windows keeps;
+// longer ones are refused with ERROR_INVALID_PARAMETER by create, open, delete and set.
+// (Wine's own limit for key parts is 256: the refused key lengths start past it.)
+TEST_F(RegistryApiTest, OverlongKeyAndValueNamesAreRefused) {
+    struct KeyCase {
+        std::size_t length;
+        LONG create;
+    };
+    for (const KeyCase c : {KeyCase{255, ERROR_SUCCESS}, KeyCase{259, ERROR_INVALID_PARAMETER},
+                            KeyCase{260, ERROR_INVALID_PARAMETER}}) {
+        SCOPED_TRACE(c.length);
+        const std::string name(c.length, 'k');
+        HKEY sub = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(key_, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &sub, nullptr), c.create);
+        if (sub != nullptr) RegCloseKey(sub);
+        const LONG exists = c.create == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+        HKEY opened = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(key_, name.c_str(), 0, KEY_READ, &opened), exists);
+        if (opened != nullptr) RegCloseKey(opened);
+        EXPECT_EQ(RegDeleteKeyA(key_, name.c_str()), exists);
+    }
+    struct ValueCase {
+        std::size_t length;
+        LONG set;
+        LONG query;
+    };
+    for (const ValueCase c : {ValueCase{16383, ERROR_SUCCESS, ERROR_SUCCESS},
+                              ValueCase{16384, ERROR_INVALID_PARAMETER, ERROR_FILE_NOT_FOUND},
+                              ValueCase{20000, ERROR_INVALID_PARAMETER, ERROR_FILE_NOT_FOUND}}) {
+        SCOPED_TRACE(c.length);
+        const std::string name(c.length, 'v');
+        EXPECT_EQ(RegSetValueExA(key_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), c.set);
+        BYTE buffer[8];
+        DWORD size = sizeof buffer;
+        EXPECT_EQ(RegQueryValueExA(key_, name.c_str(), nullptr, nullptr, buffer, &size), c.query);
+    }
+}
+
 TEST_F(RegistryApiTest, DeleteValueRemovesOneNameWithoutRegardToCaseAndKeepsTheRest) {
     Set("Keep", REG_SZ, std::string("k\0", 2));
     Set("Gone", REG_SZ, std::string("g\0", 2));

@@ -160,20 +160,36 @@ TEST_F(UpdateListTest, AnsiNameIsAppendedInTheCodePage) {
     EXPECT_EQ(entries(list), Entries{ansi});
 }
 
-TEST_F(UpdateListTest, DotsInThePathAppendOnlyTheFileItself) {
-    // Windows keeps "." and ".." in a short path or not; either way the entry,
-    // when there is one, is the browser's long path.
-    for (const std::string& offered : {sandbox.WinPath("Program Files\\.\\Web\\Run.exe"),
-                                       sandbox.WinPath("Program Files\\..\\Program Files\\Web\\Run.exe")}) {
+TEST_F(UpdateListTest, DotsAndDoubledSeparatorsNameTheSameBrowser) {
+    // The short form keeps these spellings, the shell's long form does not:
+    // the browser is appended once, in its long form, or its entry moves.
+    for (const std::string& offered :
+         {sandbox.WinPath("Program Files\\.\\Web\\Run.exe"), sandbox.WinPath("Program Files\\Web\\..\\Web\\Run.exe"),
+          sandbox.WinPath("Program Files\\..\\Program Files\\Web\\Run.exe"),
+          sandbox.WinPath("Program Files\\\\Web\\Run.exe"), "\"" + sandbox.WinPath("Program Files\\Web\\\\Run.exe") + "\" -x",
+          sandbox.WinPath() + "Program Files/Web//Run.exe", Lower(SystemShortPath(sandbox.WinPath("Program Files\\.\\Web\\Run.exe")))}) {
         BrowserPathList list;
         UpdateList(list, offered.c_str());
-        EXPECT_LE(list.size(), 1u);
-        if (!list.empty()) {
-            EXPECT_EQ(list.front(), browser);
-        }
-        BrowserPathList known = list_of({other, browser});
+        EXPECT_EQ(entries(list), Entries{browser}) << offered;
+        UpdateList(list, offered.c_str());
+        EXPECT_EQ(entries(list), Entries{browser}) << offered;
+        BrowserPathList known = list_of({other, browser, third});
         UpdateList(known, offered.c_str());
-        EXPECT_EQ(known.size(), 2u);
+        EXPECT_EQ(entries(known), (Entries{browser, other, third})) << offered;
+    }
+}
+
+TEST_F(UpdateListTest, LongFormOf259BytesMayBeCutAndIsNotAppended) {
+    // The shell cuts long forms at 259 bytes and reports success: one of 258
+    // bytes is whole, one of 259 may not be.
+    const std::size_t room = sandbox.WinPath().size() + std::strlen("\\Run.exe");
+    for (const std::size_t length : {std::size_t{258}, std::size_t{259}}) {
+        const std::string folder = std::string(length - room - 1, 'f') + (length == 258 ? "8" : "9");
+        const std::string path = sandbox.WriteFile(folder + "/Run.exe", MakeBrowserExe("Netscape", 6, 0));
+        ASSERT_EQ(path.size(), length);
+        BrowserPathList list;
+        UpdateList(list, Lower(SystemShortPath(path)).c_str());
+        EXPECT_EQ(entries(list), length == 258 ? Entries{path} : Entries{}) << length;
     }
 }
 

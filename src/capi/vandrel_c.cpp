@@ -2,18 +2,15 @@
 // operations with every exception turned into a status at the boundary.
 #include "vandrel_c.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
-#include "platform/win32_api.h"
+#include "list/browser_list.h"
 #include "vandrel.h"
 
 struct vandrel_list {
@@ -41,37 +38,6 @@ static_assert(static_cast<int>(VANDREL_BROWSER_UNKNOWN) == BROWSER_UNKNOWN &&
 // GetBrowserVersion hands back 16-bit minors, so this value means "not written".
 constexpr std::uint32_t kNoMinor = 0xffffffffu;
 
-// Failed store writes show themselves only as error boxes. Every box passes
-// through this counter, per thread (the library works on the caller's
-// thread), and then on to the box it replaced.
-thread_local unsigned long boxes_shown = 0;
-std::atomic<vandrel::platform::MessageBoxFunction> forward_box{nullptr};
-
-int counting_box(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-    ++boxes_shown;
-    vandrel::platform::MessageBoxFunction forward = forward_box.load();
-    while (forward == nullptr) {  // only while another thread installs the counter
-        std::this_thread::yield();
-        forward = forward_box.load();
-    }
-    return forward(owner, text, caption, type);
-}
-
-// Notes the boxes shown during one store operation on this thread.
-class StoreWriteWatch {
-public:
-    StoreWriteWatch() {
-        static std::once_flag installed;
-        std::call_once(installed,
-                       [] { forward_box.store(vandrel::platform::SetMessageBoxFunction(&counting_box)); });
-        before_ = boxes_shown;
-    }
-    vandrel_status Result() const { return boxes_shown == before_ ? VANDREL_OK : VANDREL_ERROR_STORE_WRITE; }
-
-private:
-    unsigned long before_ = 0;
-};
-
 // Runs one call of the interface; no exception gets past it.
 template <typename Body>
 vandrel_status guarded(Body&& body) noexcept {
@@ -84,6 +50,11 @@ vandrel_status guarded(Body&& body) noexcept {
     } catch (...) {
         return VANDREL_ERROR_INTERNAL;
     }
+}
+
+// A save whose values were all written is OK; each failed one has shown its box.
+vandrel_status status_of_save(int failed_values) {
+    return failed_values == 0 ? VANDREL_OK : VANDREL_ERROR_STORE_WRITE;
 }
 
 // The entry at index, or null past the end.
@@ -174,19 +145,14 @@ vandrel_status vandrel_update_list(vandrel_list* list, const char* candidate) no
 vandrel_status vandrel_save_browser_path_list(const vandrel_list* list) noexcept {
     if (list == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
     return guarded([&] {
-        const StoreWriteWatch watch;
-        // Takes a non-constant reference but only reads the list.
-        SaveBrowserPathList(const_cast<BrowserPathList&>(list->entries));
-        return watch.Result();
+        return status_of_save(SaveBrowserPathListCounted(list->entries));
     });
 }
 
 vandrel_status vandrel_get_browser_path_list(vandrel_list* list) noexcept {
     if (list == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
     return guarded([&] {
-        const StoreWriteWatch watch;
-        GetBrowserPathList(list->entries);
-        return watch.Result();
+        return status_of_save(GetBrowserPathListCounted(list->entries));
     });
 }
 

@@ -12,6 +12,11 @@ constexpr const char BROWSER_PATHS_KEY[] = "Software\\Korvalen\\Networking\\Brow
 // Runs the five registry probes in order and offers every path found to UpdateList.
 void DiscoverInstalledBrowsers(BrowserPathList& list);
 
+// SaveBrowserPathList and GetBrowserPathList, each giving the number of values
+// of its save that could not be written or removed (every one has shown its error box).
+int SaveBrowserPathListCounted(const BrowserPathList& list);
+int GetBrowserPathListCounted(BrowserPathList& list);
+
 // Reads the stored list one value at a time, Path0 first, until a value reads
 // as the stop text "=" (missing, unreadable, of another type, or exactly "=").
 class StoredPathReader {

@@ -1,7 +1,9 @@
 // GetBrowserPathList: discovery, then the stored paths offered one by one, then the list stored again.
 #include "list/browser_list.h"
 
-void GetBrowserPathList(BrowserPathList& list) {
+void GetBrowserPathList(BrowserPathList& list) { GetBrowserPathListCounted(list); }
+
+int GetBrowserPathListCounted(BrowserPathList& list) {
     DiscoverInstalledBrowsers(list);
     // Each stored text is offered before the next one is read.
     StoredPathReader reader;
@@ -9,5 +11,5 @@ void GetBrowserPathList(BrowserPathList& list) {
     while (reader.Next(text)) {
         UpdateList(list, text);
     }
-    SaveBrowserPathList(list);
+    return SaveBrowserPathListCounted(list);
 }

@@ -52,12 +52,13 @@ bool StoreHolds(const BrowserPathList& list) {
 
 // The key could not be deleted (a sub key stands below it, which is not ours): removes
 // the old values from Path<first> on, up to the first number that has none, so that the
-// store reads back as the new list. Every other value and sub key stays.
-void RemoveStoredPathsFrom(int first) {
+// store reads back as the new list. Every other value and sub key stays. False, after the
+// error box, when an old value could not be removed.
+bool RemoveStoredPathsFrom(int first) {
     RegKey key;
     const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, 0, KEY_SET_VALUE, key.Receive());
     if (opened == ERROR_FILE_NOT_FOUND) {
-        return;
+        return true;
     }
     bool removed = opened == ERROR_SUCCESS;
     bool changed = false;
@@ -76,6 +77,7 @@ void RemoveStoredPathsFrom(int first) {
     if (!removed) {
         ReportRegistryWriteFailure();
     }
+    return removed;
 }
 
 } // namespace
@@ -90,21 +92,26 @@ bool StoredPathReader::Next(KString& text) {
     return true;
 }
 
-void SaveBrowserPathList(BrowserPathList& list) {
+void SaveBrowserPathList(BrowserPathList& list) { SaveBrowserPathListCounted(list); }
+
+int SaveBrowserPathListCounted(const BrowserPathList& list) {
     // A store that already reads as the list, value for value, is left alone: nothing is written or synced.
     if (StoreHolds(list)) {
-        return;
+        return 0;
     }
     // The delete fails harmlessly when there is no key; when a sub key keeps the key, the
     // old values behind the new list are removed one by one instead.
     const LONG deleted = RegDeleteKeyA(HKEY_CURRENT_USER, BROWSER_PATHS_KEY);
-    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) {
-        RemoveStoredPathsFrom(static_cast<int>(list.size()));
+    int failed = 0;
+    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND &&
+        !RemoveStoredPathsFrom(static_cast<int>(list.size()))) {
+        ++failed;
     }
     int number = 0;
     for (const std::string& entry : list) {
         // The entry's text up to its first NUL; a failed write has shown its box and keeps its number.
         KString text(entry.c_str());
-        WriteRegString(BROWSER_PATHS_KEY, ValueName(number++), HKEY_CURRENT_USER, text);
+        if (!WriteRegString(BROWSER_PATHS_KEY, ValueName(number++), HKEY_CURRENT_USER, text)) ++failed;
     }
+    return failed;
 }

@@ -17,6 +17,7 @@
 #  include <io.h>
 #  include <mbctype.h>
 #  include <mbstring.h>
+#  include <stdio.h>
 // A literal of WCHAR text, the same spelling for both builds.
 #  define VANDREL_WIDE(text) L##text
 #else

@@ -1,11 +1,11 @@
 // KString formatting: estimates the output, formats into a scratch block on the
 // stack or the heap, and formats again at the exact size when that falls short.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "platform/win32_api.h"
 #include "support/format_estimate.h"
 #include "support/kstring.h"
 
@@ -63,13 +63,25 @@ struct FreeDeleter {
     void operator()(char* p) const { std::free(p); }
 };
 
-// The formatter, bounded to the buffer; the caller's list stays at its start.
+// The runtime library's own formatter (on Windows msvcrt's, not a C99 one of
+// the compiler's), bounded to the buffer: the length written, or -1 when the
+// text does not fit with its NUL or the formatter refuses. The caller's list
+// stays at its start.
 int format_bounded(char* buffer, std::size_t capacity, const char* format, va_list args) {
     va_list copy;
     va_copy(copy, args);
-    const int written = std::vsnprintf(buffer, capacity, format, copy);
+    const int written = _vsnprintf(buffer, capacity, format, copy);
     va_end(copy);
-    return written;
+    return written >= 0 && static_cast<std::size_t>(written) < capacity ? written : -1;
+}
+
+// The length of the whole text without its NUL, or -1 when the formatter refuses.
+int format_length(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int length = _vscprintf(format, copy);
+    va_end(copy);
+    return length;
 }
 
 } // namespace
@@ -87,16 +99,17 @@ void KString::FormatArgs(const char* format, va_list args) {
         *this = "";
         return;
     }
-    const int needed = format_bounded(block.Buffer(), block.Capacity(), format, args);
-    if (needed < 0) {
-        *this = ""; // the formatter refused (an unconvertible wide character, say)
-        return;
-    }
-    if (static_cast<std::size_t>(needed) < block.Capacity()) {
+    if (format_bounded(block.Buffer(), block.Capacity(), format, args) >= 0) {
         *this = block.Buffer();
         return;
     }
-    // The estimate fell short: the whole text at exactly its size.
+    // The estimate fell short, or the formatter refused (an unconvertible wide
+    // character, say): the whole text at exactly its size, or the empty text.
+    const int needed = format_length(format, args);
+    if (needed < 0) {
+        *this = "";
+        return;
+    }
     const std::size_t size = static_cast<std::size_t>(needed) + 1;
     std::unique_ptr<char, FreeDeleter> whole(static_cast<char*>(std::malloc(size)));
     if (whole == nullptr || format_bounded(whole.get(), size, format, args) != needed) {

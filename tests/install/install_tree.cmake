@@ -10,7 +10,7 @@ set(expected
     include/vandrel.h include/vandrel_browsers.h include/vandrel_c.h
     ${LIBDIR}/libvandrel.so ${LIBDIR}/libvandrel.so.0 ${LIBDIR}/libvandrel.so.0.1.0
     ${LIBDIR}/cmake/Vandrel/VandrelConfig.cmake ${LIBDIR}/cmake/Vandrel/VandrelConfigVersion.cmake
-    ${LIBDIR}/cmake/Vandrel/VandrelTargets.cmake ${LIBDIR}/pkgconfig/vandrel.pc)
+    ${LIBDIR}/cmake/Vandrel/VandrelTargets.cmake ${LIBDIR}/pkgconfig/vandrel.pc share/doc/Vandrel/LICENSE)
 if(TOOL)
     list(APPEND expected bin/vandrel share/man/man1/vandrel.1)
 endif()

@@ -1,5 +1,5 @@
 # Makes the package of this build with CPack and checks what it holds.
-# cmake -DBUILD_DIR=<build tree> -DOUT=<folder> -DKIND=DEB|ZIP -DCPACK=<cpack> [-DTOOL=ON] -P package_contents.cmake
+# cmake -DBUILD_DIR=<build tree> -DOUT=<folder> -DKIND=TGZ|ZIP -DCPACK=<cpack> [-DTOOL=ON] -P package_contents.cmake
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} -G ${KIND} -B ${OUT} --config ${BUILD_DIR}/CPackConfig.cmake
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
@@ -7,28 +7,22 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cpack -G ${KIND} failed: ${result}\n${output}")
 endif()
 
-if(KIND STREQUAL "DEB")
-    file(GLOB package ${OUT}/*.deb)
-    execute_process(COMMAND dpkg-deb -c ${package} OUTPUT_VARIABLE listing RESULT_VARIABLE result)
-    execute_process(COMMAND dpkg-deb -f ${package} Package Version Depends OUTPUT_VARIABLE fields)
-    foreach(field "Package: vandrel" "Version: 0.1.0" "Depends: .*libstdc\\+\\+6")
-        if(NOT fields MATCHES "${field}")
-            message(FATAL_ERROR "the package control lacks ${field}:\n${fields}")
-        endif()
-    endforeach()
-    set(expected ./usr/include/vandrel.h ./usr/include/vandrel_browsers.h ./usr/include/vandrel_c.h
-        "./usr/lib[^ ]*/libvandrel.so.0.1.0" "./usr/lib[^ ]*/libvandrel.so.0 -> libvandrel.so.0.1.0"
-        "./usr/lib[^ ]*/libvandrel.so -> libvandrel.so.0" "./usr/lib[^ ]*/cmake/Vandrel/VandrelConfig.cmake"
-        "./usr/lib[^ ]*/cmake/Vandrel/VandrelTargets.cmake" "./usr/lib[^ ]*/pkgconfig/vandrel.pc")
+if(KIND STREQUAL "TGZ")
+    file(GLOB package ${OUT}/*.tar.gz)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar tvf ${package} OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+    set(expected /include/vandrel.h /include/vandrel_browsers.h /include/vandrel_c.h "/lib[^ \n]*/libvandrel\\.so\\.0\\.1\\.0\n"
+        "/lib[^ \n]*/libvandrel\\.so\\.0 -> libvandrel\\.so\\.0\\.1\\.0" "/lib[^ \n]*/libvandrel\\.so -> libvandrel\\.so\\.0"
+        "/lib[^ \n]*/cmake/Vandrel/VandrelConfig\\.cmake" "/lib[^ \n]*/cmake/Vandrel/VandrelTargets\\.cmake"
+        "/lib[^ \n]*/pkgconfig/vandrel\\.pc" /share/doc/Vandrel/LICENSE)
     if(TOOL)
-        list(APPEND expected ./usr/bin/vandrel ./usr/share/man/man1/vandrel.1)
+        list(APPEND expected /bin/vandrel /share/man/man1/vandrel\\.1)
     endif()
 else()
     file(GLOB package ${OUT}/*.zip)
     execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${package} OUTPUT_VARIABLE listing RESULT_VARIABLE result)
     set(expected /bin/vandrel.dll /lib/vandrel.dll.a /include/vandrel.h /include/vandrel_browsers.h /include/vandrel_c.h
         /bin/libstdc\\+\\+-6.dll /bin/libgcc_s_dw2-1.dll /bin/libwinpthread-1.dll
-        /lib/cmake/Vandrel/VandrelConfig.cmake /lib/pkgconfig/vandrel.pc)
+        /lib/cmake/Vandrel/VandrelConfig.cmake /lib/pkgconfig/vandrel.pc /share/doc/Vandrel/LICENSE)
     if(TOOL)
         list(APPEND expected /bin/vandrel.exe)
     endif()

@@ -1,12 +1,12 @@
 #!/bin/sh
-# Builds and runs the consumer with nothing but pkg-config and the installed tree.
-# Usage: pkg_config.sh <installed tree> <consumer main.cpp> <work folder> <C++ compiler>
+# Builds and runs the consumer with nothing but pkg-config and an installed tree.
+# Usage: pkg_config.sh <folder holding vandrel.pc> <consumer main.cpp> <work folder> <C++ compiler>
 # VANDREL_CONSUMER_FLAGS: extra compiler and linker flags (a sanitizer build's).
 set -e
-stage=$1 source=$2 work=$3 cxx=$4
+pcdir=$1 source=$2 work=$3 cxx=$4
 rm -rf "$work"
 mkdir -p "$work"
-export PKG_CONFIG_PATH="$stage/lib/pkgconfig" PKG_CONFIG_LIBDIR="$stage/lib/pkgconfig"
+export PKG_CONFIG_PATH="$pcdir" PKG_CONFIG_LIBDIR="$pcdir"
 pkg-config --exists --print-errors 'vandrel >= 0.1'
 libdir=$(pkg-config --variable=libdir vandrel)
 # shellcheck disable=SC2046,SC2086

@@ -18,6 +18,7 @@ import shutil
 import subprocess
 import sys
 
+import inventory_scenarios
 import oracle_common
 import scenarios
 
@@ -31,28 +32,58 @@ def options(parser):
     parser.add_argument("--count", type=int, default=300, help="number of random scenarios")
     parser.add_argument("--only", help="play only scenarios whose name matches this regular expression")
     parser.add_argument("--scenarios", help="play the scenarios of this JSON file instead")
+    parser.add_argument("--inventory-count", type=int, default=6, help="number of random inventory machines")
 
 
 def reg_string(text):
     return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
 
 
-def reg_file(scenario):
-    """The scenario's registry values (and stored list) as a REGEDIT4 file."""
+HEX_TAGS = {"REG_SZ": "hex(1)", "REG_EXPAND_SZ": "hex(2)", "REG_BINARY": "hex", "REG_DWORD": "hex(4)",
+            "REG_MULTI_SZ": "hex(7)"}
+
+
+def reg_line(v):
+    name = "@" if v.get("name") is None else reg_string(v["name"])
+    kind = v.get("type", "REG_SZ")
+    tag = HEX_TAGS[kind] if isinstance(kind, str) else "hex(%x)" % kind
+    if "dword" in v:
+        return "%s=dword:%08x" % (name, v["dword"])
+    if "hex" in v:
+        raw = bytes.fromhex(v["hex"])
+    elif kind == "REG_SZ" and v.get("nul", True):
+        return "%s=%s" % (name, reg_string(v.get("data", "")))
+    else:
+        raw = v.get("data", "").encode("utf-16-le") + (b"\0\0" if v.get("nul", True) else b"")
+    return "%s=%s:%s" % (name, tag, ",".join("%02x" % b for b in raw))
+
+
+def reg_files(scenario):
+    """The scenario's registry values (and stored list) as registry-editor files: the values
+    of 32-bit installers ("view": "32") for the 32-bit editor, all others for the editor of
+    the prefix's own bitness."""
     values = list(scenario.get("registry", []))
     for number, text in enumerate(scenario.get("stored", [])):
         values.append(dict(root="HKCU", key=STORE_KEY, name="Path%d" % number, data=text))
-    lines = ["REGEDIT4", ""]
+    files = {"native": ["Windows Registry Editor Version 5.00", ""], "32": ["Windows Registry Editor Version 5.00", ""]}
     for v in values:
         if "<<" in v.get("data", "") or "<<" in v["key"]:
             raise ValueError("short-name tokens need the player's own setup: " + scenario["name"])
-        lines.append("[%s\\%s]" % (REG_ROOTS[v["root"]], v["key"]))
-        name = "@" if v.get("name") is None else reg_string(v["name"])
-        if v.get("type", "REG_SZ") != "REG_SZ" or not v.get("nul", True):
-            raise ValueError("only REG_SZ values in registry-editor scenarios: " + scenario["name"])
-        lines.append("%s=%s" % (name, reg_string(v.get("data", ""))))
-        lines.append("")
-    return "\r\n".join(lines) + "\r\n"
+        lines = files["32" if v.get("view") == "32" else "native"]
+        lines += ["[%s\\%s]" % (REG_ROOTS[v["root"]], v["key"]), reg_line(v), ""]
+    return {view: "\r\n".join(lines) + "\r\n" for view, lines in files.items() if len(lines) > 2}
+
+
+def load_registry(prefix, arch, texts, folder):
+    """Loads each file with its editor: the 64-bit one on a win64 prefix for native values."""
+    for view, text in texts.items():
+        path = os.path.join(folder, "scenario-%s.reg" % view)
+        with open(path, "wb") as out:
+            out.write(b"\xff\xfe" + text.encode("utf-16-le"))
+        loader = oracle_common.wine_loader(arch) if view == "native" else "wine"
+        subprocess.run([loader, "regedit", "/S", oracle_common.windows_path(path)],
+                       env=oracle_common.wine_env(prefix, arch), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def play_batch(args, batch, folder):
@@ -92,13 +123,8 @@ def play_in_prefix(args, scenario, folder):
     scenario_file = os.path.join(folder, "scenario.json")
     with open(scenario_file, "w") as out:
         json.dump(scenario, out)
-    reg = os.path.join(folder, "scenario.reg")
-    with open(reg, "w", newline="") as out:
-        out.write(reg_file(scenario))
     oracle_common.run_posix(wine_prefix, posix_player, ["--files-only", scenario_file])
-    subprocess.run([oracle_common.wine_loader(arch), "regedit", "/S", oracle_common.windows_path(reg)],
-                   env=oracle_common.wine_env(wine_prefix, arch), check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    load_registry(wine_prefix, arch, reg_files(scenario), folder)
     oracle_common.stop_wine(wine_prefix, arch)
     posix_prefix = oracle_common.clone_prefix(wine_prefix, os.path.join(folder, "posix"))
     # The store is in the registry already: play without the player's own setup.
@@ -110,6 +136,9 @@ def play_in_prefix(args, scenario, folder):
     oracle_common.stop_wine(wine_prefix, arch)
     posix_report = oracle_common.json_lines(
         oracle_common.run_posix(posix_prefix, posix_player, ["--no-setup", scenario_file]))
+    if not scenario.get("store_check", True):
+        oracle_common.stop_wine(posix_prefix, arch)
+        return (posix_report[0] if posix_report else {}), (wine_report[0] if wine_report else {}), {}, {}
     # What each build left in its user.reg, read by the other one.
     posix_reads_wine = oracle_common.json_lines(
         oracle_common.run_posix(wine_prefix, posix_player, ["--read-store", scenario_file]))
@@ -125,6 +154,34 @@ def play_in_prefix(args, scenario, folder):
     return posix_report, wine_report, cross, expected
 
 
+def play_sample(args, folder):
+    """The sample prefix made on a booted prefix: its files written by the POSIX maker, its
+    registry loaded by Wine's editors, each view as the installers write it. Both builds'
+    vandrel command lists the browsers and the classic list on copies of it."""
+    arch = args.arch
+    base = oracle_common.base_prefix(args.work, arch)
+    wine_prefix = oracle_common.clone_prefix(base, os.path.join(folder, "wine"))
+    reg_folder = os.path.join(folder, "reg")
+    os.makedirs(reg_folder, exist_ok=True)
+    subprocess.run([os.path.join(args.posix_bin, "vandrel_make_sample"), "--reg-files", reg_folder, wine_prefix],
+                   check=True)
+    for view, loader in (("64", oracle_common.wine_loader(arch)), ("32", "wine")):
+        subprocess.run([loader, "regedit", "/S", oracle_common.windows_path(os.path.join(reg_folder,
+                                                                                       "sample-%s.reg" % view))],
+                       env=oracle_common.wine_env(wine_prefix, arch), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    oracle_common.stop_wine(wine_prefix, arch)
+    posix_prefix = oracle_common.clone_prefix(wine_prefix, os.path.join(folder, "posix"))
+    reports = {}
+    for build, run in (("posix", lambda a: oracle_common.run_posix(posix_prefix, os.path.join(args.posix_bin, "vandrel"), a)),
+                       ("wine", lambda a: oracle_common.run_wine(wine_prefix, arch,
+                                                                 os.path.join(args.win32_bin, "vandrel.exe"), a))):
+        reports[build] = {"browsers": json.loads(run(["browsers", "--json"]) or "null"),
+                          "list": json.loads(run(["--json", "list"]) or "null")}
+    oracle_common.stop_wine(wine_prefix, arch)
+    return reports["posix"], reports["wine"]
+
+
 def main():
     args = oracle_common.parse_args(__doc__, options)
     if args.scenarios:
@@ -133,7 +190,8 @@ def main():
         every = loaded if isinstance(loaded, list) else [loaded]
     else:
         every = list(scenarios.hand_written()) + list(scenarios.generated(args.seed, args.count)) + \
-            list(scenarios.view_cases())
+            list(scenarios.view_cases()) + list(inventory_scenarios.hand_written()) + \
+            list(inventory_scenarios.generated(args.seed, args.inventory_count))
     if args.only:
         every = [s for s in every if re.search(args.only, s["name"])]
     folder = os.path.join(args.work, "scenarios-" + args.arch)
@@ -172,13 +230,18 @@ def main():
     for n, scenario in enumerate(in_prefix):
         posix, wine, cross, expected = play_in_prefix(args, scenario, os.path.join(folder, "prefix-%d" % n))
         check(scenario, posix, wine, oracle_common.difference(cross, expected, ("read back", "as written")) or "")
+    sample = 0
+    if not args.scenarios and (not args.only or re.search(args.only, "the sample prefix")):
+        posix, wine = play_sample(args, os.path.join(folder, "sample"))
+        check({"name": "the sample prefix"}, posix, wine)
+        sample = 1
     if not args.keep:
         for name in os.listdir(folder):
             if name != "failed" and not name.startswith("reports-"):
                 shutil.rmtree(os.path.join(folder, name), ignore_errors=True)
-    compared = len(batch) + len(in_prefix)
-    print("%s: %d scenarios compared (%d batched, %d on registry-editor prefixes), %d differ" %
-          (args.arch, compared, len(batch), len(in_prefix), len(differences)))
+    compared = len(batch) + len(in_prefix) + sample
+    print("%s: %d scenarios compared (%d batched, %d on registry-editor prefixes, %d sample), %d differ" %
+          (args.arch, compared, len(batch), len(in_prefix), sample, len(differences)))
     print("%d passed, %d failed" % (compared - len(differences), len(differences)))
     return 1 if differences else 0
 

@@ -14,6 +14,7 @@
 #include "list/browser_list.h"
 #include "scenario.h"
 #include "vandrel.h"
+#include "vandrel_browsers.h"
 
 namespace {
 
@@ -31,6 +32,18 @@ int count_box(HWND, LPCSTR, LPCSTR, UINT) {
 json list_of(const BrowserPathList& list, const ShortNames& names) {
     json out = json::array();
     for (const std::string& entry : list) out.push_back(Bytes(names.Unexpand(entry)));
+    return out;
+}
+
+// Every field of every inventory record; texts as bytes, so any spelling compares exactly.
+json inventory_of(const ShortNames& names) {
+    json out = json::array();
+    for (const vandrel::InstalledBrowser& record : vandrel::ListInstalledBrowsers()) {
+        out.push_back({{"path", Bytes(names.Unexpand(record.path))}, {"family", record.family},
+                       {"name", Bytes(record.name)}, {"channel", record.channel}, {"version", Bytes(record.version)},
+                       {"arch", record.arch}, {"scope", record.scope}, {"default", record.is_default},
+                       {"found_by", record.found_by}, {"classic", static_cast<int>(record.classic)}});
+    }
     return out;
 }
 
@@ -58,6 +71,11 @@ json play(const json& scenario, bool setup) {
             UpdateList(list, KString(text.c_str()));
         } else if (name == "SaveBrowserPathList") {
             SaveBrowserPathList(list);
+        } else if (name == "ListInstalledBrowsers") {
+            step["browsers"] = inventory_of(names);
+            step["stored"] = vandrel::oracle::StoredValues(names);
+            steps.push_back(step);
+            continue;
         } else if (name == "GetBrowserVersion") {
             const std::string path = names.Expand(call.at("path").get<std::string>());
             step["path"] = Bytes(names.Unexpand(path));

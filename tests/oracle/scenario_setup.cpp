@@ -69,6 +69,35 @@ std::string browser_exe(const json& file) {
     return test::MakeExe(info, file.value("pe32_plus", false));
 }
 
+test::Machine machine_of(const std::string& name) {
+    if (name == "x86") return test::Machine::x86;
+    if (name == "x64") return test::Machine::x64;
+    if (name == "arm64") return test::Machine::arm64;
+    throw std::runtime_error("unknown machine " + name);
+}
+
+test::FourPartVersion four_parts(const json& parts) {
+    return {parts.at(0).get<std::uint16_t>(), parts.at(1).get<std::uint16_t>(), parts.at(2).get<std::uint16_t>(),
+            parts.at(3).get<std::uint16_t>()};
+}
+
+// A shipped product's executable: the strings it states, its fixed versions, its machine type.
+std::string product_exe(const json& file) {
+    test::ProductStrings product;
+    product.company = file.value("company", "");
+    product.product = file.value("product", "");
+    product.description = file.value("description", "");
+    product.original_filename = file.value("original", "");
+    product.internal_name = file.value("internal", "");
+    product.file_version = file.value("file_version", "");
+    product.product_version = file.value("product_version", "");
+    product.fixed_file_version = four_parts(file.value("fixed", json::array({0, 0, 0, 0})));
+    product.fixed_product_version = product.fixed_file_version;
+    const json translation = file.value("translation", json::array({0x0409, 0x04b0}));
+    product.translation = {translation.at(0).get<std::uint16_t>(), translation.at(1).get<std::uint16_t>()};
+    return test::MakeExe(test::ProductVersionInfo(product), machine_of(file.value("machine", "x64")));
+}
+
 bool write_bytes(const std::string& windows_path, const std::string& bytes) {
     const auto path = HostPath(windows_path);
     std::error_code error;
@@ -150,6 +179,8 @@ std::vector<std::string> WriteFiles(const json& scenario) {
             ok = !error;
         } else if (kind == "browser") {
             ok = write_bytes(path, browser_exe(file));
+        } else if (kind == "product") {
+            ok = write_bytes(path, product_exe(file));
         } else if (kind == "noversion") {
             ok = write_bytes(path, test::MakeExeWithoutVersion());
         } else {

@@ -179,6 +179,16 @@ def intake_cases():
     yield scenario("white space inside the quotes", files, calls=[offer('"  %s  " -x' % browser_path)])
     yield scenario("same new browser offered twice", files + [ms("IE\\msie.exe")],
                    calls=[offer(browser_path), offer(p("IE\\msie.exe")), offer(browser_path.lower())])
+    dotted = [p("Program Files\\Netscape\\..\\Netscape\\Netscp.exe"), p("Program Files\\.\\Netscape\\Netscp.exe"),
+              p("Program Files\\\\Netscape\\Netscp.exe"), p("Program Files/Netscape//Netscp.exe"),
+              p("..\\Oracle\\Program Files\\Netscape\\Netscp.exe"),
+              quoted("<<lshort:%s>>" % p("Program Files\\Netscape\\.\\Netscp.exe"), "-x")]
+    for text in dotted:
+        yield scenario("spelling with dots or doubled separators: " + text, files + [ms("IE\\msie.exe")],
+                       calls=[offer(text), offer(text), identify(text)])
+        yield scenario("known entry offered with dots or doubled separators: " + text, files + [ms("IE\\msie.exe")],
+                       caller=[p("IE\\msie.exe"), browser_path], calls=[offer(text)])
+    yield scenario("stored spellings with dots or doubled separators", files, stored=dotted[:4])
     yield scenario("long path comes back in its on-disk case",
                    [ns("MiXeD Case Folder\\Sub Dir\\NetScape Seven.EXE")],
                    calls=[offer(p("mixed case folder\\SUB DIR\\netscape seven.exe"))])

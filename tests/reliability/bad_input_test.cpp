@@ -125,26 +125,37 @@ TEST(BadRegistryInput, KeysWithThousandsOfSubKeysAndNamesOf1024BytesAndMore) {
     EXPECT_EQ(fitted, 2) << "names of 1022 and 1023 characters fit with their NUL";
 }
 
-TEST(BadRegistryInput, LongNamesAndLongTextsWriteAndReadOrFailWithOneBox) {
+// Value names up to 16,383 characters and key name parts up to 255 are written and read back;
+// longer ones are refused with one box, as Windows refuses them, and read as missing.
+TEST(BadRegistryInput, LongNamesUpToTheLimitsWriteAndLongerOnesFailWithOneBox) {
     Sandbox box;
-    for (const std::size_t length : {1023u, 1024u, 1025u, 16383u, 16384u, 70000u}) {
-        SCOPED_TRACE(length);
-        const std::string name(length, 'n');
+    struct Case {
+        std::string key;
+        std::size_t value_name;
+        bool written;
+    };
+    const Case cases[] = {
+        {"Software\\Long", 1023, true},
+        {"Software\\Long", 16383, true},
+        {"Software\\Long", 16384, false},
+        {"Software\\Long", 70000, false},
+        {"Software\\" + std::string(255, 'k'), 1, true},
+        {"Software\\" + std::string(256, 'k'), 1, false},
+        {"Software\\" + std::string(2000, 'k') + "\\under", 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.key.size()) + " " + std::to_string(c.value_name));
+        const std::string name(c.value_name, 'n');
         BoxCounter boxes;
-        const bool written = WriteRegString("Software\\Long", name.c_str(), HKEY_CURRENT_USER, "short text");
-        EXPECT_EQ(boxes.Boxes(), written ? 0 : 1);
-        const KString got = ReadRegString("Software\\Long", name.c_str(), HKEY_CURRENT_USER, "dflt");
-        EXPECT_EQ(got, written ? "short text" : "dflt");
+        EXPECT_EQ(WriteRegString(c.key.c_str(), name.c_str(), HKEY_CURRENT_USER, "short text"), c.written);
+        EXPECT_EQ(boxes.Boxes(), c.written ? 0 : 1);
+        EXPECT_EQ(ReadRegString(c.key.c_str(), name.c_str(), HKEY_CURRENT_USER, "dflt"),
+                  c.written ? "short text" : "dflt");
     }
     const std::string text(1 << 20, 't');
     ASSERT_TRUE(WriteRegString("Software\\Long", "text", HKEY_CURRENT_USER, text.c_str()));
     EXPECT_EQ(std::string(static_cast<const char*>(ReadRegString("Software\\Long", "text", HKEY_CURRENT_USER, ""))),
               text);
-    const std::string key(2000, 'k');
-    BoxCounter boxes;
-    const bool written = WriteRegString(("Software\\" + key).c_str(), "v", HKEY_CURRENT_USER, "deep");
-    EXPECT_EQ(boxes.Boxes(), written ? 0 : 1);
-    EXPECT_EQ(ReadRegString(("Software\\" + key).c_str(), "v", HKEY_CURRENT_USER, "dflt"), written ? "deep" : "dflt");
 }
 
 // ---- PE files and version resources ----------------------------------------

@@ -20,35 +20,44 @@ using vandrel::reliability::ReadBytes;
 using vandrel::reliability::ReadStoredList;
 using vandrel::test::Sandbox;
 
-int wineserver(const std::filesystem::path& prefix, const char* option) {
-    const std::string command =
-        "WINEPREFIX='" + prefix.string() + "' WINEDEBUG=-all wineserver " + option + " >/dev/null 2>&1";
+// Runs wineserver for the prefix, with the given temporary folder when one is given.
+int wineserver(const std::filesystem::path& prefix, const std::string& tmpdir, const char* option) {
+    const std::string command = (tmpdir.empty() ? std::string() : "TMPDIR='" + tmpdir + "' ") + "WINEPREFIX='" +
+                                prefix.string() + "' WINEDEBUG=-all wineserver " + option + " >/dev/null 2>&1";
     return std::system(command.c_str());
 }
 
 // A persistent wineserver for the prefix while it lives; stopped with -k (which waits for it).
 class RunningWineserver {
 public:
-    explicit RunningWineserver(std::filesystem::path prefix) : prefix_(std::move(prefix)) {
-        started_ = wineserver(prefix_, "-p") == 0;
+    RunningWineserver(std::filesystem::path prefix, std::string tmpdir)
+        : prefix_(std::move(prefix)), tmpdir_(std::move(tmpdir)) {
+        started_ = wineserver(prefix_, tmpdir_, "-p") == 0;
     }
     ~RunningWineserver() { Stop(); }
     RunningWineserver(const RunningWineserver&) = delete;
     RunningWineserver& operator=(const RunningWineserver&) = delete;
     bool Started() const { return started_; }
     void Stop() {
-        if (started_) wineserver(prefix_, "-k");
+        if (started_) wineserver(prefix_, tmpdir_, "-k");
         started_ = false;
     }
 
 private:
     std::filesystem::path prefix_;
+    std::string tmpdir_;
     bool started_ = false;
 };
 
-TEST(Wineserver, WritesAreRefusedWithTheBoxNothingChangesAndReadsWork) {
-    if (std::system("command -v wineserver >/dev/null 2>&1") != 0) GTEST_SKIP() << "no wineserver here";
+// The server started with our temporary folder, or with another one than ours (then it is
+// found by its lock, wherever its folder is).
+void WritesAreRefusedWhileAServerRuns(bool other_tmpdir) {
     Sandbox box;
+    std::string tmpdir;
+    if (other_tmpdir) {
+        tmpdir = box.HostPath("server-tmp").string();
+        std::filesystem::create_directories(tmpdir);
+    }
     ASSERT_EQ(vandrel::test::SetString(HKEY_CURRENT_USER, "Software\\Other", "keep", "kept"), ERROR_SUCCESS);
     const std::vector<std::string> stored = {"C:\\One\\one.exe", "C:\\Two\\two.exe"};
     BrowserPathList old_list(stored.begin(), stored.end());
@@ -57,7 +66,7 @@ TEST(Wineserver, WritesAreRefusedWithTheBoxNothingChangesAndReadsWork) {
     const std::filesystem::path user_reg = box.Prefix() / "user.reg";
     const std::string before = ReadBytes(user_reg);
 
-    RunningWineserver server(box.Prefix());
+    RunningWineserver server(box.Prefix(), tmpdir);
     ASSERT_TRUE(server.Started());
     {
         BoxCounter boxes;
@@ -83,6 +92,16 @@ TEST(Wineserver, WritesAreRefusedWithTheBoxNothingChangesAndReadsWork) {
     EXPECT_TRUE(WriteRegString("Software\\New", "value", HKEY_CURRENT_USER, "new"));
     EXPECT_EQ(ReadRegString("Software\\New", "value", HKEY_CURRENT_USER, "absent"), "new");
     EXPECT_EQ(boxes.Boxes(), 0);
+}
+
+TEST(Wineserver, WritesAreRefusedWithTheBoxNothingChangesAndReadsWork) {
+    if (std::system("command -v wineserver >/dev/null 2>&1") != 0) GTEST_SKIP() << "no wineserver here";
+    WritesAreRefusedWhileAServerRuns(false);
+}
+
+TEST(Wineserver, AServerStartedWithAnotherTemporaryFolderIsFoundToo) {
+    if (std::system("command -v wineserver >/dev/null 2>&1") != 0) GTEST_SKIP() << "no wineserver here";
+    WritesAreRefusedWhileAServerRuns(true);
 }
 
 } // namespace

@@ -39,6 +39,8 @@ private:
 
 // Removes a key and everything below it (fixtures on both builds).
 void DeleteKeyTree(HKEY root, const std::string& path);
+// The same by a wide path, in the registry view given (0: the program's own).
+void DeleteKeyTree(HKEY root, const std::basic_string<WCHAR>& path, REGSAM view = 0);
 
 } // namespace vandrel::test
 

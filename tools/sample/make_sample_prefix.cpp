@@ -36,7 +36,6 @@ bool write_file(const std::string& windows_path, const std::string& bytes) {
 
 bool write_exe(const SampleFile& file, const Folders& folders) {
     const std::string path = vandrel::sample::Expand(file.path, folders);
-    if (file.keep_existing && std::filesystem::exists(vandrel::sample::HostPath(path))) return true;
     if (!file.has_version) {
         vandrel::test::PeOptions options;
         options.pe32_plus = file.machine != vandrel::test::Machine::x86;
@@ -63,11 +62,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     Layout layout = vandrel::sample::ClassicLayout();
-    const Layout modern = vandrel::sample::ModernLayout();
-    layout.files.insert(layout.files.end(), modern.files.begin(), modern.files.end());
-    layout.values.insert(layout.values.end(), modern.values.begin(), modern.values.end());
-    layout.other_files.insert(layout.other_files.end(), modern.other_files.begin(), modern.other_files.end());
-    layout.stored.insert(layout.stored.end(), modern.stored.begin(), modern.stored.end());
+    std::vector<Layout> parts = {vandrel::sample::ModernLayout()};
+    // A prefix that Wine booted has its own Internet Explorer and http handler already.
+    if (!std::filesystem::exists(vandrel::sample::HostPath("C:\\windows\\system32\\kernel32.dll"))) {
+        parts.push_back(vandrel::sample::WinePrefixLayout());
+    }
+    for (const Layout& part : parts) {
+        layout.files.insert(layout.files.end(), part.files.begin(), part.files.end());
+        layout.values.insert(layout.values.end(), part.values.begin(), part.values.end());
+        layout.other_files.insert(layout.other_files.end(), part.other_files.begin(), part.other_files.end());
+        layout.stored.insert(layout.stored.end(), part.stored.begin(), part.stored.end());
+    }
 
     bool ok = true;
     Folders folders;

@@ -130,9 +130,13 @@ public:
         for (const char* type : {".htm", ".html"}) Text(kClasses + std::string(type) + "\\OpenWithProgids", prog_id, "");
     }
 
+    // App Paths is one key for both views: it looks the same whoever writes it.
     void AppPath(const std::string& file_name, const std::string& exe_path) {
+        Writer shared = Writer::any;
+        std::swap(shared, writer_);
         Text(kAppPaths + file_name, std::nullopt, exe_path);
         Text(kAppPaths + file_name, "Path", folder_of(exe_path));
+        std::swap(shared, writer_);
     }
 
     void Uninstall(const std::string& entry, const std::string& display, const std::string& version,
@@ -368,12 +372,10 @@ void wine_prefix(Layout& layout) {
     ie.table_name = "040904B0";
     for (const auto& [folder, machine] : {std::pair{"{PF86}", Machine::x86}, std::pair{"{PF}", Machine::x64}}) {
         SampleFile file = exe(std::string(folder) + "\\Internet Explorer\\iexplore.exe", machine, ie);
-        file.keep_existing = true;
         layout.files.push_back(file);
     }
     SampleFile launcher = exe("C:\\windows\\system32\\winebrowser.exe", Machine::x64, {});
     launcher.has_version = false;
-    launcher.keep_existing = true;
     layout.files.push_back(launcher);
     Installer wine(layout, Root::machine, Writer::any);
     wine.Text(kAppPaths + std::string("iexplore.exe"), std::nullopt, "{PF86}\\Internet Explorer\\iexplore.exe");
@@ -486,10 +488,15 @@ Layout ModernLayout() {
     opera(layout);
     vivaldi_user(layout);
     chromium(layout);
-    wine_prefix(layout);
     user_choice(layout);
     portable(layout);
     decoys(layout);
+    return layout;
+}
+
+Layout WinePrefixLayout() {
+    Layout layout;
+    wine_prefix(layout);
     return layout;
 }
 

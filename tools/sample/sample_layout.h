@@ -30,7 +30,6 @@ struct SampleFile {
     test::Machine machine = test::Machine::x64;
     test::ProductStrings product;
     bool has_version = true;          // false: a valid executable without any resource
-    bool keep_existing = false;       // the prefix's own file: left as it is where one exists
 };
 
 // The process that wrote a value: a 64-bit installer writes HKLM's 64-bit view, a
@@ -63,6 +62,9 @@ Layout ClassicLayout();
 // Browsers of today, their side-by-side channels, per-user installs, the default set by
 // the user, and the decoys that look like browsers and are not.
 Layout ModernLayout();
+// What a prefix booted by Wine holds of its own: its Internet Explorer, and winebrowser
+// opening http; for a prefix made without Wine.
+Layout WinePrefixLayout();
 
 } // namespace vandrel::sample
 

@@ -17,35 +17,44 @@ constexpr char kLocalAppData[] = "Local AppData";
 
 bool is_text(std::uint32_t type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
-// UTF-8 to the ANSI code page (Windows-1252) for the characters both share; false for any other.
-bool to_ansi(const std::string& utf8, std::string& ansi) {
-    ansi.clear();
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            ansi.push_back(static_cast<char>(lead));
-            continue;
-        }
-        if ((lead & 0xe0) != 0xc0 || i + 1 >= utf8.size()) return false;
-        const unsigned code = (lead & 0x1fu) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3fu);
-        if (code < 0xa0 || code > 0xff) return false;
-        ansi.push_back(static_cast<char>(code));
+using WideText = std::basic_string<WCHAR>;
+
+// UTF-8 as the system's wide text, through the fixtures' UTF-16LE encoder.
+WideText wide(const std::string& utf8) {
+    const std::string bytes = test::Utf16Le(utf8, false);
+    WideText out(bytes.size() / 2, WCHAR{});
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = static_cast<WCHAR>(static_cast<unsigned char>(bytes[2 * i]) |
+                                    static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
     }
-    return true;
+    return out;
 }
 
-std::string from_ansi(const std::string& ansi) {
-    std::string utf8;
-    for (char c : ansi) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            utf8.push_back(c);
+// Wide text back to UTF-8 (the registry's own text, so no unpaired surrogates expected).
+std::string utf8(const WideText& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t code = static_cast<std::uint16_t>(text[i]);
+        if (code >= 0xd800 && code < 0xdc00 && i + 1 < text.size()) {
+            code = 0x10000 + ((code - 0xd800) << 10) + (static_cast<std::uint16_t>(text[++i]) - 0xdc00);
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xc0 | code >> 6);
+            out += static_cast<char>(0x80 | (code & 0x3f));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xe0 | code >> 12);
+            out += static_cast<char>(0x80 | (code >> 6 & 0x3f));
+            out += static_cast<char>(0x80 | (code & 0x3f));
         } else {
-            utf8.push_back(static_cast<char>(0xc0 | byte >> 6));
-            utf8.push_back(static_cast<char>(0x80 | (byte & 0x3f)));
+            out += static_cast<char>(0xf0 | code >> 18);
+            out += static_cast<char>(0x80 | (code >> 12 & 0x3f));
+            out += static_cast<char>(0x80 | (code >> 6 & 0x3f));
+            out += static_cast<char>(0x80 | (code & 0x3f));
         }
     }
-    return utf8;
+    return out;
 }
 
 HKEY root_key(Root root) {
@@ -66,30 +75,20 @@ const char* root_name(Root root) {
     return "HKEY_LOCAL_MACHINE";
 }
 
-REGSAM view_flag(Writer writer) {
-    switch (writer) {
-    case Writer::x64: return KEY_WOW64_64KEY;
-    case Writer::x86: return KEY_WOW64_32KEY;
-    case Writer::any: break;
-    }
-    return 0;
-}
+// A value anyone writes goes to the machine's own view, where the keys the views share lie.
+REGSAM view_flag(Writer writer) { return writer == Writer::x86 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }
 
 bool apply(const SampleValue& value, const Folders& folders) {
-    std::string key;
-    std::string name;
-    if (!to_ansi(Expand(value.key, folders), key) || !to_ansi(value.name.value_or(""), name)) return false;
+    const WideText key = wide(Expand(value.key, folders));
+    const WideText name = wide(value.name.value_or(""));
     std::string data = value.data;
-    if (is_text(value.type)) {
-        if (!to_ansi(Expand(value.data, folders), data)) return false;
-        if (value.terminated) data.push_back('\0');
-    }
+    if (is_text(value.type)) data = test::Utf16Le(Expand(value.data, folders), value.terminated);
     RegKey opened;
-    if (RegCreateKeyExA(root_key(value.root), key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    if (RegCreateKeyExW(root_key(value.root), key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                         KEY_SET_VALUE | view_flag(value.writer), nullptr, opened.Receive(), nullptr) != ERROR_SUCCESS) {
         return false;
     }
-    return RegSetValueExA(opened.Get(), value.name ? name.c_str() : nullptr, 0, value.type,
+    return RegSetValueExW(opened.Get(), value.name ? name.c_str() : nullptr, 0, value.type,
                           reinterpret_cast<const BYTE*>(data.data()), static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
 }
 
@@ -158,17 +157,21 @@ bool WriteRegFiles(const std::vector<SampleValue>& values, const Folders& folder
 
 std::string LocalAppData() {
     RegKey key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kShellFolders, 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS) return {};
-    char buffer[1024];
-    DWORD size = sizeof buffer - 1;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, wide(kShellFolders).c_str(), 0, KEY_QUERY_VALUE, key.Receive()) !=
+        ERROR_SUCCESS) {
+        return {};
+    }
+    WCHAR buffer[1024];
+    DWORD size = sizeof buffer - sizeof(WCHAR);
     DWORD type = 0;
-    if (RegQueryValueExA(key.Get(), kLocalAppData, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
-            ERROR_SUCCESS ||
+    if (RegQueryValueExW(key.Get(), wide(kLocalAppData).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer),
+                         &size) != ERROR_SUCCESS ||
         !is_text(type)) {
         return {};
     }
-    buffer[size] = '\0';
-    return from_ansi(buffer);
+    WideText text(buffer, size / sizeof(WCHAR));
+    while (!text.empty() && text.back() == WCHAR{}) text.pop_back();
+    return utf8(text);
 }
 
 bool SetLocalAppData(const std::string& utf8_path) {

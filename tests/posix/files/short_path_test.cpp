@@ -217,17 +217,41 @@ TEST_F(ShortPathTest, ComponentsMatchInAnyCaseAndByShortName) {
     EXPECT_EQ(_access(wide->long_path().c_str(), 0), -1);  // the '?' spelling names nothing
 }
 
-TEST_F(ShortPathTest, DotsAndDotDotsGoByName) {
-    sandbox.WriteFile("a/b/run.exe", "x");
-    const std::string expected = short_of(sandbox.WinPath("a\\b\\run.exe")).text;
-    for (const std::string& path : {sandbox.WinPath("a\\.\\b\\run.exe"), sandbox.WinPath("a\\b\\..\\b\\run.exe"),
-                                    sandbox.WinPath("a\\\\b\\\\\\run.exe"), sandbox.WinPath("a/b/run.exe"),
-                                    sandbox.WinPath("a.\\b \\run.exe"),
-                                    "C:\\..\\..\\" + sandbox.WinPath("a\\b\\run.exe").substr(3)}) {
-        EXPECT_EQ(short_of(path).text, expected) << path;
+TEST_F(ShortPathTest, DotsAndSeparatorsStayAsGivenAndGoByName) {
+    // What Wine's GetShortPathNameA gives: each name becomes its 8.3 form,
+    // while ".", "..", doubled separators and '/' stay where they stand.
+    sandbox.WriteFile("Long Folder/b/run.exe", "x");
+    const std::string base = short_of(sandbox.WinPath("Long Folder")).text;  // C:\<sandbox>\LONG~XXX
+    ASSERT_NE(base.find('~'), std::string::npos);
+    const std::string root = sandbox.WinPath();
+    const struct {
+        std::string path;
+        std::string expected;
+    } cases[] = {
+        {root + "Long Folder\\b\\run.exe", base + "\\b\\run.exe"},
+        {root + "Long Folder\\.\\b\\run.exe", base + "\\.\\b\\run.exe"},
+        {root + "Long Folder\\b\\..\\b\\run.exe", base + "\\b\\..\\b\\run.exe"},
+        {root + "Long Folder\\..\\Long Folder\\b\\run.exe",
+         base + "\\..\\" + base.substr(base.rfind('\\') + 1) + "\\b\\run.exe"},
+        {root + "Long Folder\\\\b\\\\\\run.exe", base + "\\\\b\\\\\\run.exe"},
+        {root + "Long Folder/b//run.exe", base + "/b//run.exe"},
+        {root + "Long Folder.\\b \\run.exe", base + "\\b\\run.exe"},
+        {root + "Long Folder\\b\\run.exe\\..\\run.exe", base + "\\b\\run.exe\\..\\run.exe"},
+        {"C:\\..\\..\\" + root.substr(3) + "Long Folder\\b\\run.exe",
+         "C:\\..\\..\\" + base.substr(3) + "\\b\\run.exe"},
+        {root + "Long Folder\\b\\", base + "\\b\\"},
+        {root + "Long Folder\\b\\\\", base + "\\b\\\\"},
+        {root + "Long Folder\\b\\.", base + "\\b\\."},
+        {root + "Long Folder\\b\\..", base + "\\b\\.."},
+        {"C:\\..", "C:\\.."},
+        {"C:\\\\", "C:\\\\"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(short_of(c.path).text, c.expected) << c.path;
     }
-    EXPECT_EQ(short_of(sandbox.WinPath("a\\..\\run.exe")).count, 0u);
-    EXPECT_EQ(short_of("C:\\..").text, "C:\\");
+    // ".." goes back by name: what lies on the way must exist.
+    EXPECT_EQ(short_of(root + "Long Folder\\..\\run.exe").count, 0u);
+    EXPECT_EQ(short_of(root + "Missing\\..\\Long Folder\\b\\run.exe").count, 0u);
 }
 
 TEST_F(ShortPathTest, SymbolicLinksAreFollowedAndLoopsEnd) {

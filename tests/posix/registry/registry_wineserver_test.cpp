@@ -13,7 +13,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "platform/posix/registry/registry_wineserver.h"
+#include "platform/posix/syscalls.h"
+#include "platform/win32_api.h"
+#include "platform/message_box_hook.h"
+#include "support/registry.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -21,7 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 using vandrel::posix::reg::wineserver_running;
 
-// A child process holding the write lock of a file until it is destroyed.
+// A child process holding the write lock of a file until it is destroyed, working in the
+// file's folder as a server does.
 class LockHolder {
 public:
     explicit LockHolder(const fs::path& lock) {
@@ -32,6 +39,7 @@ public:
             close(ready[0]);
             close(release_[1]);
             const int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+            (void)!chdir(lock.parent_path().c_str());
             struct flock request = {};
             request.l_type = F_WRLCK;
             request.l_whence = SEEK_SET;
@@ -85,9 +93,10 @@ protected:
             unsetenv("TMPDIR");
         }
     }
-    // A server folder of the prefix in wine-<root>, with its lock and, when asked, its socket.
-    fs::path MakeServerFolder(const std::string& root, bool socket) const {
-        const fs::path folder = tmp_ / ("wine-" + root) / server_name_;
+    // A server folder of the prefix in wine-<root>, with its lock and, when asked, its socket;
+    // in our temporary folder or in another one.
+    fs::path MakeServerFolder(const std::string& root, bool socket, bool elsewhere = false) const {
+        const fs::path folder = (elsewhere ? sandbox_.HostPath("other-tmp") : tmp_) / ("wine-" + root) / server_name_;
         fs::create_directories(folder);
         std::ofstream(folder / "lock").put('\0');
         if (socket) std::ofstream(folder / "socket").put('\0');
@@ -117,21 +126,27 @@ TEST_F(RegistryWineserverTest, ARunningServerIsFoundWhereverItsFolderIs) {
         bool socket;
         bool lock_held;
         bool running;
+        bool elsewhere = false; // in another temporary folder than ours
     };
     const Case cases[] = {
         {"found by a search, no file", "AAAAAA", nullptr, true, true, true},
         {"in the folder the file names", "BBBBBB", "BBBBBB", true, true, true},
         {"a socket left by a server gone", "CCCCCC", nullptr, true, false, false},
-        {"a lock but no socket", "DDDDDD", "DDDDDD", false, true, false},
+        // A server locks before it makes its socket and loads the registry: starting.
+        {"a lock but no socket yet", "DDDDDD", "DDDDDD", false, true, true},
         {"another prefix's folder named", "EEEEEE", "FFFFFF", true, false, false},
+        {"another temporary folder, the file naming it", "KKKKKK", "KKKKKK", true, true, true, true},
+        {"another temporary folder, no file", "LLLLLL", nullptr, true, true, true, true},
+        {"another temporary folder, server gone", "MMMMMM", "MMMMMM", true, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(tmp_);
         fs::create_directories(tmp_);
+        fs::remove_all(sandbox_.HostPath("other-tmp"));
         fs::remove(sandbox_.Prefix() / "wineserver");
         if (c.named != nullptr) NameRoot(c.named);
-        const fs::path folder = MakeServerFolder(c.root, c.socket);
+        const fs::path folder = MakeServerFolder(c.root, c.socket, c.elsewhere);
         if (c.lock_held) {
             LockHolder holder(folder / "lock");
             ASSERT_TRUE(holder.held());
@@ -168,6 +183,60 @@ TEST_F(RegistryWineserverTest, AServerOfAKeptSearchIsSeenToStopAndStart) {
     LockHolder again(folder / "lock");
     ASSERT_TRUE(again.held());
     EXPECT_TRUE(wineserver_running(sandbox_.Prefix().string()));
+}
+
+// A server that starts while a write is under way, after the check made before it, may have
+// loaded the old file: the write is reported failed, with its box. Here the server starts as
+// the new file is renamed over the hive (a rewrite) or as an addition is synced (an append).
+int boxes = 0;
+int CountBox(HWND, LPCSTR, LPCSTR, UINT) {
+    ++boxes;
+    return IDOK;
+}
+
+std::unique_ptr<LockHolder> started_server;
+fs::path starting_folder;
+int (*real_rename)(const char*, const char*) = nullptr;
+int (*real_fdatasync)(int) = nullptr;
+
+int rename_as_a_server_starts(const char* from, const char* to) {
+    if (!started_server) started_server = std::make_unique<LockHolder>(starting_folder / "lock");
+    return real_rename(from, to);
+}
+int fdatasync_as_a_server_starts(int fd) {
+    if (!started_server) started_server = std::make_unique<LockHolder>(starting_folder / "lock");
+    return real_fdatasync(fd);
+}
+
+TEST_F(RegistryWineserverTest, AServerStartingDuringAWriteMakesItFail) {
+    auto& table = vandrel::posix::syscalls();
+    real_rename = table.rename;
+    real_fdatasync = table.fdatasync;
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "append" : "rewrite");
+        // An existing key takes a value as an addition; the first write of the file is a rewrite.
+        if (append) {
+            ASSERT_TRUE(WriteRegString("Software\\During", "before", HKEY_CURRENT_USER, "old"));
+        }
+        fs::remove_all(tmp_);
+        starting_folder = MakeServerFolder(append ? "NNNNNN" : "PPPPPP", true);
+        if (append) {
+            table.fdatasync = fdatasync_as_a_server_starts;
+        } else {
+            table.rename = rename_as_a_server_starts;
+        }
+        boxes = 0;
+        const auto previous = vandrel::platform::SetMessageBoxFunction(&CountBox);
+        const bool written = WriteRegString("Software\\During", "value", HKEY_CURRENT_USER, "text");
+        vandrel::platform::SetMessageBoxFunction(previous);
+        table.rename = real_rename;
+        table.fdatasync = real_fdatasync;
+        EXPECT_TRUE(started_server && started_server->held());
+        EXPECT_FALSE(written);
+        EXPECT_EQ(boxes, 1);
+        started_server.reset();
+        fs::remove(sandbox_.Prefix() / "user.reg");
+    }
 }
 
 } // namespace

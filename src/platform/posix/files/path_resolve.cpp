@@ -66,14 +66,7 @@ std::string ResolvedPath::long_path() const {
 
 std::string ResolvedPath::short_path() const {
     if (host_path) return utf16_to_ansi(*utf8_to_utf16(host));
-    std::string path(1, drive);
-    path += ":\\";
-    for (std::size_t i = 0; i < short_names.size(); ++i) {
-        if (i > 0) path += '\\';
-        path += short_names[i];
-    }
-    if (is_folder && trailing_separator && !short_names.empty()) path += '\\';
-    return path;
+    return short_spelling;
 }
 
 std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
@@ -85,6 +78,7 @@ std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
 
     ResolvedPath resolved;
     resolved.drive = static_cast<char>(path[0]);
+    resolved.short_spelling = {resolved.drive, ':'};
     resolved.trailing_separator = !rest.empty() && is_separator(rest.back());
     // Every level's host path is a prefix of the next: one string and the
     // length of each level, so that ".." goes back by name as on Windows.
@@ -96,7 +90,10 @@ std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
     bool have_info = true;  // info is the stat of host
     std::vector<std::size_t> levels{host.size()};
     while (!rest.empty()) {
-        while (!rest.empty() && is_separator(rest.front())) rest.remove_prefix(1);
+        while (!rest.empty() && is_separator(rest.front())) {
+            resolved.short_spelling += static_cast<char>(rest.front());
+            rest.remove_prefix(1);
+        }
         std::size_t end = 0;
         while (end < rest.size() && !is_separator(rest[end])) ++end;
         const std::u16string_view raw = rest.substr(0, end);
@@ -104,6 +101,7 @@ std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
         if (raw.empty()) break;
         const std::u16string_view name = without_trailing_dots_and_spaces(raw);
         if (name.empty()) return std::nullopt;
+        if (name == u"." || name == u"..") resolved.short_spelling += name == u"." ? "." : "..";
         if (name == u".") continue;
         if (name == u"..") {
             if (levels.size() > 1) {
@@ -125,6 +123,7 @@ std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
         levels.push_back(host.size());
         resolved.long_names.push_back(utf16_to_ansi(entry->wide));
         resolved.short_names.push_back(entry->short_name);
+        resolved.short_spelling += entry->short_name;
         if (syscalls().stat(host.c_str(), &info) != 0) return std::nullopt;
         have_info = true;
     }

@@ -22,10 +22,13 @@ struct ResolvedPath {
     bool trailing_separator = false;    // the path ended in '\' or '/'
     std::vector<std::string> long_names;   // ANSI, as on disk, '?' where the code page has no character
     std::vector<std::string> short_names;  // 8.3, ASCII
+    // The path as given with every name in its 8.3 form: the drive letter,
+    // separators (doubled ones too, '/' as '/'), "." and ".." stay as they were.
+    std::string short_spelling;
 
     // "X:\long\names" with the drive letter in upper case.
     std::string long_path() const;
-    // The drive as given, then the 8.3 names; a folder keeps a trailing separator.
+    // The short spelling (a "/..." path as it stands).
     std::string short_path() const;
 };
 

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/posix/text/codepage.h"
 #include "platform/posix/text/oleaut_api.h"
@@ -15,9 +16,24 @@ struct ITEMIDLIST {
 
 namespace {
 
+// True when a name between separators is empty (a doubled separator), "." or
+// "..": Wine's shell parses none of these; a single trailing separator is fine.
+bool has_dot_or_empty_name(std::u16string_view path) {
+    std::size_t start = path.find(u'\\');
+    while (start != std::u16string_view::npos && start + 1 < path.size()) {
+        const std::size_t end = path.find(u'\\', start + 1);
+        const std::u16string_view name =
+            path.substr(start + 1, (end == std::u16string_view::npos ? path.size() : end) - start - 1);
+        if (name.empty() || name == u"." || name == u"..") return true;
+        start = end;
+    }
+    return false;
+}
+
 // Parses absolute drive paths of existing files and folders only: missing,
-// quoted or relative paths give 0x80070002, '/' separators E_INVALIDARG, as
-// Wine's shell does. The attribute query is not supported and left untouched.
+// quoted or relative paths, and paths with ".", ".." or doubled separators
+// give 0x80070002, '/' separators E_INVALIDARG, as Wine's shell does. The
+// attribute query is not supported and left untouched.
 class DesktopFolder final : public IShellFolder {
 public:
     HRESULT STDMETHODCALLTYPE ParseDisplayName(HWND, IBindCtx*, LPWSTR display_name, ULONG* eaten,
@@ -27,6 +43,7 @@ public:
         if (display_name == nullptr) return E_INVALIDARG;
         const std::u16string_view name(display_name);
         if (name.find(u'/') != std::u16string_view::npos) return E_INVALIDARG;
+        if (has_dot_or_empty_name(name)) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
         const auto resolved = vandrel::posix::resolve_path(name);
         if (!resolved || resolved->host_path) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
         auto parsed = std::make_unique<ITEMIDLIST>(ITEMIDLIST{resolved->long_path()});

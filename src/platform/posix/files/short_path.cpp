@@ -8,8 +8,9 @@
 // As Windows: the count of characters written without the NUL; the size
 // needed with the NUL when the buffer is too small (the buffer untouched);
 // 0 when the path names nothing (error 2), is empty (161) or has MAX_PATH
-// characters or more (206). Trailing spaces are dropped. Separators come
-// back as '\', and "." and ".." are resolved rather than copied.
+// characters or more (206). Trailing spaces are dropped. As Wine's does, the
+// result keeps the path's own separators (doubled ones and '/' included) and
+// its "." and ".." names; only the names themselves become 8.3 names.
 DWORD WINAPI GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD length) {
     using vandrel::posix::set_last_error;
     if (long_path == nullptr) {

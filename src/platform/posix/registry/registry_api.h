@@ -35,6 +35,8 @@ LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD t
                            DWORD data_length);
 LONG WINAPI RegFlushKey(HKEY key);
 LONG WINAPI RegDeleteKeyA(HKEY root, LPCSTR sub_key);
+LONG WINAPI RegDeleteKeyW(HKEY root, LPCWSTR sub_key);
+LONG WINAPI RegDeleteKeyExW(HKEY root, LPCWSTR sub_key, REGSAM access, DWORD reserved);
 LONG WINAPI RegCloseKey(HKEY key);
 
 #endif

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/posix/registry/registry_key_name.h"
+#include "platform/posix/text/utf16le.h"
 
 namespace vandrel::posix::reg {
 namespace {
@@ -288,6 +289,43 @@ std::optional<ValueData> Hive::value(std::u16string_view path, std::u16string_vi
         }
     }
     return found;
+}
+
+std::vector<ParsedValue> Hive::values(std::u16string_view path) const {
+    const auto range = range_of(fold_path(path));
+    std::vector<std::pair<std::u16string, ParsedValue>> found; // folded name, value
+    for (std::size_t r = range.first; r < range.second; ++r) {
+        for (const Line& line : body_of(sorted_[r]).lines) {
+            if (!line.value) continue;
+            auto it = std::find_if(found.begin(), found.end(), [&](const auto& v) { return v.first == line.folded_name; });
+            if (it == found.end()) {
+                found.emplace_back(line.folded_name, *line.value);
+            } else {
+                it->second = *line.value;
+            }
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ParsedValue> values;
+    values.reserve(found.size());
+    for (auto& v : found) values.push_back(std::move(v.second));
+    return values;
+}
+
+std::optional<std::u16string> Hive::link_target(std::u16string_view path) const {
+    const auto range = range_of(fold_path(path));
+    bool link = false;
+    std::optional<std::u16string> target;
+    for (std::size_t r = range.first; r < range.second; ++r) {
+        for (const Line& line : body_of(sorted_[r]).lines) {
+            if (without_line_end(line.text) == "#link") link = true;
+            if (line.value && line.value->data.type == 6 && line.folded_name == u"symboliclinkvalue") {
+                target = utf16le_units(line.value->data.bytes);
+            }
+        }
+    }
+    if (!link) return std::nullopt;
+    return target;
 }
 
 KeySummary Hive::summary(std::u16string_view path) const {

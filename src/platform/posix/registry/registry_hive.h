@@ -48,6 +48,11 @@ public:
     // The value of that name (later sections of the same key win); empty name: the default value.
     std::optional<ValueData> value(std::u16string_view path, std::u16string_view name) const;
     KeySummary summary(std::u16string_view path) const;
+    // Every value of the key once (later sections win), in Wine's order: by folded name.
+    std::vector<ParsedValue> values(std::u16string_view path) const;
+    // The target of a symbolic-link key ("#link" with a REG_LINK SymbolicLinkValue) as its
+    // full registry path ("\Registry\Machine\..."); nullopt for any other key.
+    std::optional<std::u16string> link_target(std::u16string_view path) const;
     // The path with the spelling of the parts that already exist.
     std::u16string spelled(std::u16string_view path) const;
 

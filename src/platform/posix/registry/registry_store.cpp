@@ -205,6 +205,16 @@ bool replace_file(const std::string& prefix, const std::string& path, const std:
     return true;
 }
 
+// A server that took its lock after the check before the write may have loaded the old
+// file and would save it over the new one: the write is then reported as failed. One that
+// takes its lock after this check loads the file as written (it locks before it loads).
+template <typename Forget>
+LONG server_started_meanwhile(const std::string& prefix, const Forget& forget) {
+    if (!wineserver_running(prefix)) return ERROR_SUCCESS;
+    forget();
+    return ERROR_ACCESS_DENIED;
+}
+
 } // namespace
 
 std::int64_t now_nanoseconds() {
@@ -267,7 +277,7 @@ LONG change_hive(HiveId id, const std::function<LONG(Hive& hive)>& change) {
         cached.hive.mark_saved();
         cached.identity = identity_of(written);
         cached.generation = next_generation++;
-        return ERROR_SUCCESS;
+        return server_started_meanwhile(prefix, forget);
     }
     std::string text = cached.hive.serialize();
     if (!replace_file(prefix, path, text, cached.state == State::present ? cached.mode : 0644, written)) {
@@ -279,7 +289,7 @@ LONG change_hive(HiveId id, const std::function<LONG(Hive& hive)>& change) {
     cached.mode = written.st_mode & 0777;
     cached.hive = Hive(std::move(text));
     cached.generation = next_generation++;
-    return ERROR_SUCCESS;
+    return server_started_meanwhile(prefix, forget);
 }
 
 LONG flush_hive(HiveId) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/posix/text/codepage.h"
+#include "platform/posix/text/utf16le.h"
 
 namespace vandrel::posix::reg {
 namespace {
@@ -64,25 +65,6 @@ void append_hex(std::string& out, unsigned value, int width) {
     char buffer[16];
     static_cast<void>(std::snprintf(buffer, sizeof buffer, "%0*x", width, value));
     out += buffer;
-}
-
-std::string utf16le_bytes(std::u16string_view text) {
-    std::string bytes;
-    bytes.reserve(text.size() * 2 + 2);
-    for (char16_t c : text) {
-        bytes += static_cast<char>(c & 0xFF);
-        bytes += static_cast<char>(c >> 8);
-    }
-    return bytes;
-}
-
-std::u16string units_of(const std::string& bytes) {
-    std::u16string units(bytes.size() / 2, u'\0');
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                         (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-    }
-    return units;
 }
 
 bool is_string_type(std::uint32_t type) { return type == 1 || type == 2 || type == 7; }
@@ -367,7 +349,7 @@ std::string format_value_line(std::u16string_view name, const ValueData& data) {
             append_hex(line, data.type, 0);
             line += "):";
         }
-        const std::u16string units = units_of(bytes);
+        const std::u16string units = utf16le_units(bytes);
         line += "\"" + escape(std::u16string_view(units).substr(0, units.size() - 1), "\"") + "\"\n";
         return line;
     }

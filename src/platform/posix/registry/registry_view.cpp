@@ -1,9 +1,8 @@
-// POSIX stand-in: the predefined roots and the 32-bit view of a 64-bit prefix's machine hive.
+// POSIX stand-in: the predefined roots, the two registry views of a 64-bit prefix and symbolic-link keys.
 #include "platform/posix/registry/registry_view.h"
 
 #include <vector>
 
-#include "platform/posix/text/codepage.h"
 #include "platform/posix/registry/registry_text.h"
 
 namespace vandrel::posix::reg {
@@ -11,6 +10,7 @@ namespace {
 
 std::vector<std::u16string_view> split(std::u16string_view path) {
     std::vector<std::u16string_view> parts;
+    if (path.empty()) return parts;
     std::size_t start = 0;
     while (start <= path.size()) {
         const std::size_t stop = std::min(path.find(u'\\', start), path.size());
@@ -20,7 +20,80 @@ std::vector<std::u16string_view> split(std::u16string_view path) {
     return parts;
 }
 
+std::u16string join(const std::vector<std::u16string_view>& parts, std::size_t from = 0) {
+    std::u16string path;
+    for (std::size_t i = from; i < parts.size(); ++i) {
+        if (!path.empty()) path += u'\\';
+        path += parts[i];
+    }
+    return path;
+}
+
 bool same_name(std::u16string_view a, std::u16string_view b) { return fold_name(a) == fold_name(b); }
+
+// The class keys that each view has for itself; the rest of Software\Classes is shared.
+bool per_view_class_key(std::u16string_view name) {
+    static constexpr std::u16string_view kPerView[] = {u"CLSID", u"DirectShow", u"Interface", u"Media Type",
+                                                       u"MediaFoundation"};
+    for (auto per_view : kPerView) {
+        if (same_name(name, per_view)) return true;
+    }
+    return false;
+}
+
+// The 32-bit view of a machine path whose parts from `named` on were named by the caller.
+std::u16string redirected(std::u16string_view path, std::size_t named) {
+    auto parts = split(path);
+    if (parts.empty() || !same_name(parts[0], u"Software")) return std::u16string(path);
+    // HKLM\Software itself, named by the caller, is the 32-bit view's Software key.
+    if (parts.size() == 1) return named == 0 ? std::u16string(parts[0]) + u"\\Wow6432Node" : std::u16string(path);
+    if (same_name(parts[1], u"Wow6432Node")) return std::u16string(path);
+    if (!same_name(parts[1], u"Classes")) {
+        if (named > 1) return std::u16string(path);
+        parts.insert(parts.begin() + 1, u"Wow6432Node");
+        return join(parts);
+    }
+    if (parts.size() < 3 || named > 2 || same_name(parts[2], u"Wow6432Node") || !per_view_class_key(parts[2])) {
+        return std::u16string(path);
+    }
+    parts.insert(parts.begin() + 2, u"Wow6432Node");
+    return join(parts);
+}
+
+// A link target "\Registry\Machine\X" as a path of the machine hive.
+std::optional<std::u16string> machine_path(std::u16string_view target) {
+    constexpr std::u16string_view kMachine = u"\\Registry\\Machine";
+    if (target.size() < kMachine.size() || !same_name(target.substr(0, kMachine.size()), kMachine)) {
+        return std::nullopt;
+    }
+    target.remove_prefix(kMachine.size());
+    if (!target.empty() && target.front() != u'\\') return std::nullopt;
+    while (!target.empty() && target.front() == u'\\') target.remove_prefix(1);
+    while (!target.empty() && target.back() == u'\\') target.remove_suffix(1);
+    return std::u16string(target);
+}
+
+// The path with every link key on the way replaced by its target; nullopt after too many links.
+std::optional<std::u16string> followed(const Hive& hive, std::u16string path) {
+    for (int hops = 0; hops < 16; ++hops) {
+        const auto parts = split(path);
+        bool replaced = false;
+        std::u16string front;
+        for (std::size_t i = 0; i < parts.size() && !replaced; ++i) {
+            if (!front.empty()) front += u'\\';
+            front += parts[i];
+            const auto target = hive.link_target(front);
+            if (!target) continue;
+            const auto inside = machine_path(*target);
+            if (!inside) return path; // a link out of this hive is left as the key it is
+            std::u16string rest = join(parts, i + 1);
+            path = rest.empty() ? *inside : inside->empty() ? rest : *inside + u'\\' + rest;
+            replaced = true;
+        }
+        if (!replaced) return path;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -31,8 +104,8 @@ std::optional<KeyLocation> predefined_root(HKEY root) {
     return std::nullopt;
 }
 
-std::optional<KeyLocation> below(const KeyLocation& base, const char* sub_key) {
-    std::u16string sub = ansi_to_utf16(sub_key != nullptr ? sub_key : "");
+std::optional<KeyLocation> below(const KeyLocation& base, std::u16string_view sub_key) {
+    std::u16string sub(sub_key);
     // One leading separator and any trailing ones are tolerated, as Windows does.
     if (!sub.empty() && sub.front() == u'\\') sub.erase(0, 1);
     while (!sub.empty() && sub.back() == u'\\') sub.pop_back();
@@ -42,24 +115,17 @@ std::optional<KeyLocation> below(const KeyLocation& base, const char* sub_key) {
     return location;
 }
 
-std::u16string redirected(std::u16string_view path, bool win64) {
-    if (!win64 || path.empty()) return std::u16string(path);
-    const auto parts = split(path);
-    if (!same_name(parts[0], u"Software")) return std::u16string(path);
-    if (parts.size() == 1) return std::u16string(parts[0]) + u"\\Wow6432Node";
-    if (same_name(parts[1], u"Wow6432Node")) return std::u16string(path);
-    const std::size_t rest = parts[0].size() + 1 + parts[1].size();
-    if (same_name(parts[1], u"Classes")) {
-        static constexpr std::u16string_view kRedirected[] = {u"CLSID", u"AppID", u"Interface", u"TypeLib"};
-        if (parts.size() < 3) return std::u16string(path);
-        for (auto name : kRedirected) {
-            if (same_name(parts[2], name)) {
-                return std::u16string(path.substr(0, rest)) + u"\\Wow6432Node" + std::u16string(path.substr(rest));
-            }
-        }
-        return std::u16string(path);
+std::optional<KeyLocation> locate(const KeyLocation& base, std::u16string_view sub_key, REGSAM access,
+                                  const Hive& hive) {
+    auto location = below(base, sub_key);
+    if (!location || location->hive != HiveId::machine) return location;
+    if (hive.win64() && (access & KEY_WOW64_64KEY) == 0) {
+        location->path = redirected(location->path, split(base.path).size());
     }
-    return std::u16string(parts[0]) + u"\\Wow6432Node\\" + std::u16string(path.substr(parts[0].size() + 1));
+    auto path = followed(hive, std::move(location->path));
+    if (!path) return std::nullopt;
+    location->path = std::move(*path);
+    return location;
 }
 
 } // namespace vandrel::posix::reg

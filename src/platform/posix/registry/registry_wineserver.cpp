@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
+#include <sys/sysmacros.h>
 #include <vector>
 
 #include "platform/posix/dir_handle.h"
@@ -17,16 +19,92 @@
 namespace vandrel::posix::reg {
 namespace {
 
-// The server runs when its socket exists and some process holds its lock.
+// The server runs (or is starting) while some process holds its lock: a server takes the
+// lock before it makes its socket and before it loads the registry. A socket whose lock
+// cannot be tested counts as a running server too.
 bool server_folder_active(const std::string& folder) {
+    const FileDescriptor lock(syscalls().open((folder + "/lock").c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC, 0));
+    if (lock.get() >= 0) {
+        struct flock probe = {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        if (syscalls().lock(lock.get(), F_GETLK, &probe) == 0) return probe.l_type != F_UNLCK;
+    }
     struct stat info = {};
-    if (syscalls().lstat((folder + "/socket").c_str(), &info) != 0) return false;
-    const FileDescriptor lock(syscalls().open((folder + "/lock").c_str(), O_RDWR, 0));
-    if (lock.get() < 0) return true; // a socket without a lock we can test: assume it runs
-    struct flock probe = {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    return syscalls().lock(lock.get(), F_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+    return syscalls().lstat((folder + "/socket").c_str(), &info) == 0;
+}
+
+bool read_small_file(const char* path, std::string& text) {
+    const FileDescriptor file(syscalls().open(path, O_RDONLY | O_CLOEXEC, 0));
+    if (file.get() < 0) return false;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = syscalls().read(file.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > (std::size_t{16} << 20)) return false;
+    }
+}
+
+// Whether the process is a wineserver working in the prefix folder itself, as one does for
+// a moment after taking its lock and before entering its server folder.
+bool server_in_prefix_folder(const std::string& cwd, const struct stat& prefix, int pid) {
+    struct stat info = {};
+    if (syscalls().stat(cwd.c_str(), &info) != 0 || info.st_dev != prefix.st_dev || info.st_ino != prefix.st_ino) {
+        return false;
+    }
+    std::string command;
+    return read_small_file(("/proc/" + std::to_string(pid) + "/comm").c_str(), command) &&
+           command.compare(0, 10, "wineserver") == 0;
+}
+
+// A server wherever its folder is, whatever temporary folder it was started with: a process
+// that holds a write lock on the file "lock" of the folder it works in, that folder being
+// named for the prefix, or a wineserver holding a lock while it works in the prefix folder.
+// Found through the kernel's list of locks and each holder's working folder; false where
+// /proc is missing.
+bool server_among_lock_holders(const char* name, const struct stat& prefix) {
+    std::string locks;
+    if (!read_small_file("/proc/locks", locks)) return false;
+    std::size_t at = 0;
+    while (at < locks.size()) {
+        std::size_t end = locks.find('\n', at);
+        if (end == std::string::npos) end = locks.size();
+        const std::string line = locks.substr(at, end - at);
+        at = end + 1;
+        char kind[16];
+        char mode[16];
+        char access[16];
+        int pid = 0;
+        unsigned major_number = 0;
+        unsigned minor_number = 0;
+        unsigned long long inode = 0;
+        // "1: POSIX  ADVISORY  WRITE 1234 fe:00:5956145 0 EOF"; waiters ("1: -> ...") hold nothing.
+        if (line.find("->") != std::string::npos ||
+            std::sscanf(line.c_str(), "%*u: %15s %15s %15s %d %x:%x:%llu", kind, mode, access, &pid, &major_number,
+                        &minor_number, &inode) != 7 ||
+            std::strcmp(kind, "POSIX") != 0 || std::strcmp(access, "WRITE") != 0 || pid <= 0) {
+            continue;
+        }
+        char folder[4096];
+        const ssize_t got =
+            syscalls().readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), folder, sizeof folder - 1);
+        if (got <= 0) continue;
+        const std::string cwd(folder, static_cast<std::size_t>(got));
+        const std::size_t slash = cwd.rfind('/');
+        if (slash == std::string::npos || cwd.compare(slash + 1, std::string::npos, name) != 0) {
+            if (server_in_prefix_folder(cwd, prefix, pid)) return true;
+            continue;
+        }
+        struct stat info = {};
+        if (syscalls().lstat((cwd + "/lock").c_str(), &info) == 0 && info.st_ino == inode &&
+            major(info.st_dev) == major_number && minor(info.st_dev) == minor_number) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string temp_folder() {
@@ -133,12 +211,16 @@ bool wineserver_running(const std::string& prefix) {
     // (making it again when it is gone), and writes the file when it makes a new folder: the
     // other wine-* folders are searched only for a prefix without the file.
     const std::string named = named_root(prefix);
-    if (!named.empty()) return server_folder_active(tmp + "/" + named + "/" + name);
-    std::lock_guard<std::mutex> guard(scan_mutex);
-    for (const std::string& root : scanned_roots(tmp, name)) {
-        if (server_folder_active(root + "/" + name)) return true;
+    if (!named.empty()) {
+        if (server_folder_active(tmp + "/" + named + "/" + name)) return true;
+    } else {
+        std::lock_guard<std::mutex> guard(scan_mutex);
+        for (const std::string& root : scanned_roots(tmp, name)) {
+            if (server_folder_active(root + "/" + name)) return true;
+        }
     }
-    return false;
+    // A server started with another temporary folder than ours.
+    return server_among_lock_holders(name, info);
 }
 
 } // namespace vandrel::posix::reg

@@ -6,7 +6,8 @@
 
 namespace vandrel::posix::reg {
 
-// True when the prefix's server folder has its socket and its lock is held.
+// True when a server of the prefix runs or is starting: its server folder's lock is held,
+// wherever the folder is (any temporary folder, found through the holders of locks).
 bool wineserver_running(const std::string& prefix);
 
 } // namespace vandrel::posix::reg

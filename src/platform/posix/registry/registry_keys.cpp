@@ -1,0 +1,199 @@
+// POSIX stand-in: opening, enumerating, reading and writing keys of the prefix's hives by UTF-16 names.
+#include "platform/posix/registry/registry_keys.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "platform/posix/registry/registry_handles.h"
+#include "platform/posix/registry/registry_store.h"
+#include "platform/posix/registry/registry_view.h"
+
+namespace vandrel::posix::reg {
+namespace {
+
+// Windows' limits, in UTF-16 units: 255 for each part of a key's path, 16,383 for a value
+// name. Wine would drop longer names when it next saves the hive; both are refused with
+// ERROR_INVALID_PARAMETER, as Wine's own functions refuse them.
+constexpr std::size_t kMaxKeyNamePart = 255;
+constexpr std::size_t kMaxValueName = 16383;
+
+bool has_overlong_part(std::u16string_view path) {
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(path.find(u'\\', start), path.size());
+        if (end - start > kMaxKeyNamePart) return true;
+        if (end == path.size()) return false;
+        start = end + 1;
+    }
+}
+
+// Where a sub key of an open key lies, and whether it exists (then spelled as stored).
+LONG find_sub_key(const OpenKey& base, std::u16string_view sub_key, REGSAM access,
+                  std::optional<KeyLocation>& location, bool& exists) {
+    return read_hive(base.location.hive, [&](const Hive& hive, std::uint64_t) {
+        location = locate(base.location, sub_key, access, hive);
+        if (!location) return ERROR_BAD_PATHNAME;
+        if (has_overlong_part(location->path)) return ERROR_INVALID_PARAMETER;
+        exists = hive.key_exists(location->path);
+        if (exists) location->path = hive.spelled(location->path);
+        return ERROR_SUCCESS;
+    });
+}
+
+// The key behind a handle, with the access an operation needs.
+LONG usable(HKEY handle, REGSAM needed, OpenKey& key) {
+    auto found = find_handle(handle);
+    if (!found) return ERROR_INVALID_HANDLE;
+    if ((found->access & needed) != needed) return ERROR_ACCESS_DENIED;
+    key = std::move(*found);
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+bool is_string_type(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
+
+LONG open_key(HKEY root, std::u16string_view sub_key, REGSAM access, bool create, PHKEY result,
+              LPDWORD disposition) {
+    if (result == nullptr) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    const auto base = find_handle(root);
+    if (!base) return ERROR_INVALID_HANDLE;
+    std::optional<KeyLocation> location;
+    bool exists = false;
+    if (const LONG located = find_sub_key(*base, sub_key, access, location, exists); located != ERROR_SUCCESS) {
+        return located;
+    }
+    if (!exists && !create) return ERROR_FILE_NOT_FOUND;
+    DWORD outcome = REG_OPENED_EXISTING_KEY;
+    if (!exists) {
+        // A new sub key needs the right to create one below the key it is named from.
+        if ((base->access & KEY_CREATE_SUB_KEY) == 0) return ERROR_ACCESS_DENIED;
+        const LONG created = change_hive(location->hive, [&](Hive& hive) {
+            if (hive.create_key(location->path, now_nanoseconds())) outcome = REG_CREATED_NEW_KEY;
+            location->path = hive.spelled(location->path);
+            return ERROR_SUCCESS;
+        });
+        if (created != ERROR_SUCCESS) return created;
+    }
+    if (disposition != nullptr) *disposition = outcome;
+    OpenKey key;
+    key.location = *location;
+    key.access = access;
+    *result = add_handle(std::move(key));
+    return ERROR_SUCCESS;
+}
+
+LONG sub_key_name(HKEY handle, DWORD index, std::u16string& name) {
+    OpenKey key;
+    if (const LONG status = usable(handle, KEY_ENUMERATE_SUB_KEYS, key); status != ERROR_SUCCESS) return status;
+    // An enumeration lists the names the hive held at its first index; the next indexes
+    // reuse that list without checking the file again, so a walk of n sub keys reads the
+    // file's state once, not n times.
+    bool refreshed = false;
+    const LONG status = index > 0 && key.sub_keys ? ERROR_SUCCESS : read_hive(key.location.hive, [&](const Hive& hive, std::uint64_t generation) {
+        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
+        if (!key.sub_keys || key.generation != generation) {
+            key.sub_keys = std::make_shared<const std::vector<std::u16string>>(hive.sub_keys(key.location.path));
+            key.generation = generation;
+            refreshed = true;
+        }
+        return ERROR_SUCCESS;
+    });
+    if (status != ERROR_SUCCESS) return status;
+    if (refreshed) update_handle(handle, key);
+    if (index >= key.sub_keys->size()) return ERROR_NO_MORE_ITEMS;
+    name = (*key.sub_keys)[index];
+    return ERROR_SUCCESS;
+}
+
+LONG key_summary(HKEY handle, KeySummary& summary) {
+    OpenKey key;
+    if (const LONG status = usable(handle, KEY_QUERY_VALUE, key); status != ERROR_SUCCESS) return status;
+    return read_hive(key.location.hive, [&](const Hive& hive, std::uint64_t) {
+        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
+        summary = hive.summary(key.location.path);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG query_value(HKEY handle, std::u16string_view name, ValueData& value) {
+    OpenKey key;
+    if (const LONG status = usable(handle, KEY_QUERY_VALUE, key); status != ERROR_SUCCESS) return status;
+    std::optional<ValueData> found;
+    const LONG status = read_hive(key.location.hive, [&](const Hive& hive, std::uint64_t) {
+        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
+        found = hive.value(key.location.path, name);
+        return ERROR_SUCCESS;
+    });
+    if (status != ERROR_SUCCESS) return status;
+    if (!found) return ERROR_FILE_NOT_FOUND;
+    value = std::move(*found);
+    return ERROR_SUCCESS;
+}
+
+LONG value_at(HKEY handle, DWORD index, ParsedValue& value) {
+    OpenKey key;
+    if (const LONG status = usable(handle, KEY_QUERY_VALUE, key); status != ERROR_SUCCESS) return status;
+    return read_hive(key.location.hive, [&](const Hive& hive, std::uint64_t) {
+        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
+        auto values = hive.values(key.location.path);
+        if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
+        value = std::move(values[index]);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG set_value(HKEY handle, std::u16string_view name, const ValueData& value) {
+    if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
+    OpenKey key;
+    if (const LONG status = usable(handle, KEY_SET_VALUE, key); status != ERROR_SUCCESS) return status;
+    return change_hive(key.location.hive, [&](Hive& hive) {
+        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
+        hive.set_value(key.location.path, name, value, now_nanoseconds());
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG delete_value(HKEY handle, std::u16string_view name) {
+    OpenKey key;
+    if (const LONG status = usable(handle, KEY_SET_VALUE, key); status != ERROR_SUCCESS) return status;
+    return change_hive(key.location.hive, [&](Hive& hive) {
+        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
+        return hive.delete_value(key.location.path, name, now_nanoseconds()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    });
+}
+
+LONG delete_key(HKEY root, std::optional<std::u16string_view> sub_key, REGSAM access) {
+    const auto base = find_handle(root);
+    if (!base) return ERROR_INVALID_HANDLE;
+    if (!sub_key) return ERROR_INVALID_PARAMETER;
+    std::optional<KeyLocation> location;
+    bool exists = false;
+    if (const LONG located = find_sub_key(*base, *sub_key, access, location, exists); located != ERROR_SUCCESS) {
+        return located;
+    }
+    if (!exists) return ERROR_FILE_NOT_FOUND;
+    if (location->path.empty()) return ERROR_ACCESS_DENIED;
+    return change_hive(location->hive, [&](Hive& hive) {
+        switch (hive.delete_key(location->path, now_nanoseconds())) {
+        case DeleteResult::deleted: return ERROR_SUCCESS;
+        case DeleteResult::missing: return ERROR_FILE_NOT_FOUND;
+        case DeleteResult::has_sub_keys: return ERROR_ACCESS_DENIED;
+        }
+        return ERROR_ACCESS_DENIED;
+    });
+}
+
+LONG flush_key(HKEY handle) {
+    OpenKey key;
+    if (const LONG status = usable(handle, 0, key); status != ERROR_SUCCESS) return status;
+    return flush_hive(key.location.hive);
+}
+
+LONG close_key(HKEY handle) {
+    if (predefined_root(handle)) return ERROR_SUCCESS;
+    return remove_handle(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+} // namespace vandrel::posix::reg

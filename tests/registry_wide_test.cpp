@@ -1,0 +1,258 @@
+// The wide registry functions, with the same cases on the POSIX layer and under Wine:
+// names and data keep every UTF-16 unit, sentinels show exactly what each call writes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/win32_api.h"
+#include "support/sandbox.h"
+
+namespace {
+
+using WString = std::basic_string<WCHAR>;
+
+const WCHAR* const kKey = VANDREL_WIDE("Software\\Korvalen\\Wide Test");
+
+// Text the ANSI code page cannot spell: Latin, CJK, a pair and a lone surrogate of each kind.
+WString Unusual() {
+    WString text = VANDREL_WIDE("Zo\u00eb \u5f20\u4f1f ");
+    text += static_cast<WCHAR>(0xD83D);
+    text += static_cast<WCHAR>(0xDE00);
+    text += static_cast<WCHAR>(0xD800);
+    text += VANDREL_WIDE("x");
+    text += static_cast<WCHAR>(0xDC01);
+    return text;
+}
+
+std::string Bytes(const WString& text, bool with_nul = true) {
+    return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + (with_nul ? 1 : 0)) * sizeof(WCHAR));
+}
+
+std::string Ascii(const WString& text) {
+    std::string ascii;
+    for (WCHAR unit : text) ascii += unit < 0x80 ? static_cast<char>(unit) : '?';
+    return ascii;
+}
+
+class RegistryWideTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vandrel::test::DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Korvalen\\Wide Test");
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        RegCloseKey(key_);
+        vandrel::test::DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Korvalen\\Wide Test");
+    }
+    void Set(const WString& name, DWORD type, const std::string& bytes) {
+        ASSERT_EQ(RegSetValueExW(key_, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                                 static_cast<DWORD>(bytes.size())),
+                  ERROR_SUCCESS);
+    }
+    void MakeSubKey(const WString& name) {
+        HKEY sub = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(key_, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &sub, nullptr), ERROR_SUCCESS);
+        RegCloseKey(sub);
+    }
+
+    vandrel::test::Sandbox sandbox_;
+    HKEY key_ = nullptr;
+};
+
+TEST_F(RegistryWideTest, NamesAndDataKeepEveryUnit) {
+    const WString name = Unusual();
+    Set(name, REG_SZ, Bytes(name));
+    MakeSubKey(name);
+
+    BYTE data[128];
+    DWORD size = sizeof data, type = 0xdeadbeef;
+    ASSERT_EQ(RegQueryValueExW(key_, name.c_str(), nullptr, &type, data, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), Bytes(name));
+
+    WCHAR found[64];
+    DWORD length = 64;
+    ASSERT_EQ(RegEnumKeyExW(key_, 0, found, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(WString(found, length), name);
+    length = 64;
+    size = sizeof data;
+    ASSERT_EQ(RegEnumValueW(key_, 0, found, &length, nullptr, &type, data, &size), ERROR_SUCCESS);
+    EXPECT_EQ(WString(found, length), name);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), Bytes(name));
+
+    // The sub key opens by its name; the ANSI name of it is spelled with '?'.
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(key_, name.c_str(), 0, KEY_READ, &sub), ERROR_SUCCESS);
+    RegCloseKey(sub);
+    char ansi[64];
+    DWORD ansi_length = sizeof ansi;
+    ASSERT_EQ(RegEnumKeyExA(key_, 0, ansi, &ansi_length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(ansi, ansi_length).substr(0, 4), "Zo\xeb ");
+}
+
+TEST_F(RegistryWideTest, QueryValueReportsTheSizeAndLeavesTheBufferAloneWhenItIsShort) {
+    const WString text = VANDREL_WIDE("0123456789");
+    Set(VANDREL_WIDE("s"), REG_SZ, Bytes(text));
+    BYTE buffer[32];
+    std::memset(buffer, 0xAB, sizeof buffer);
+    DWORD type = 0xdeadbeef;
+    DWORD size = 21;
+    EXPECT_EQ(RegQueryValueExW(key_, VANDREL_WIDE("s"), nullptr, &type, buffer, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 22u);
+    EXPECT_EQ(type, REG_SZ);
+    size = 22;
+    EXPECT_EQ(RegQueryValueExW(key_, VANDREL_WIDE("s"), nullptr, &type, buffer, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 22u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 22), Bytes(text));
+    EXPECT_EQ(buffer[22], 0xAB);
+    // Only the size: no buffer.
+    size = 0;
+    EXPECT_EQ(RegQueryValueExW(key_, VANDREL_WIDE("s"), nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 22u);
+    EXPECT_EQ(RegQueryValueExW(key_, VANDREL_WIDE("absent"), nullptr, &type, buffer, &size), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryWideTest, DataOfEveryTypeComesBackAsStored) {
+    struct Case {
+        const WCHAR* name;
+        DWORD type;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {VANDREL_WIDE("expand"), REG_EXPAND_SZ, Bytes(VANDREL_WIDE("%ProgramFiles%\\x"))},
+        {VANDREL_WIDE("multi"), REG_MULTI_SZ, Bytes(WString(VANDREL_WIDE("one")) + WCHAR(0) + VANDREL_WIDE("two")) +
+                                                  std::string(2, '\0')},
+        {VANDREL_WIDE("dword"), REG_DWORD, std::string("\x78\x56\x34\x12", 4)},
+        {VANDREL_WIDE("binary"), REG_BINARY, std::string("\x00\xff\x7f", 3)},
+        {VANDREL_WIDE("empty"), REG_SZ, std::string()},
+        {VANDREL_WIDE(""), REG_SZ, Bytes(VANDREL_WIDE("default"))},
+    };
+    for (const auto& c : cases) Set(c.name, c.type, c.bytes);
+    for (const auto& c : cases) {
+        BYTE buffer[64];
+        std::memset(buffer, 0xAB, sizeof buffer);
+        DWORD size = sizeof buffer, type = 0xdeadbeef;
+        ASSERT_EQ(RegQueryValueExW(key_, c.name, nullptr, &type, buffer, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), size), c.bytes);
+    }
+    // A null name is the default value.
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(key_, nullptr, nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 16u);
+}
+
+TEST_F(RegistryWideTest, EnumeratesSubKeysInOrderAndRefusesShortBuffersWithoutWriting) {
+    for (const WCHAR* name : {VANDREL_WIDE("b"), VANDREL_WIDE("_x"), VANDREL_WIDE("A b"), VANDREL_WIDE("a")}) {
+        MakeSubKey(name);
+    }
+    WString names;
+    WCHAR name[64];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = 64;
+        const LONG status = RegEnumKeyExW(key_, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status != ERROR_SUCCESS) {
+            EXPECT_EQ(status, ERROR_NO_MORE_ITEMS);
+            break;
+        }
+        EXPECT_EQ(static_cast<int>(length), lstrlenW(name));
+        names += WString(name) + VANDREL_WIDE("|");
+    }
+    EXPECT_EQ(names, VANDREL_WIDE("_x|a|A b|b|"));
+    // "A b" needs four units with its NUL.
+    WCHAR guard[8];
+    for (auto& unit : guard) unit = 0x2A2A;
+    DWORD length = 3;
+    EXPECT_EQ(RegEnumKeyExW(key_, 2, guard, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(guard[0], 0x2A2A);
+    length = 4;
+    EXPECT_EQ(RegEnumKeyExW(key_, 2, guard, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(length, 3u);
+    EXPECT_EQ(WString(guard), VANDREL_WIDE("A b"));
+    EXPECT_EQ(guard[4], 0x2A2A);
+}
+
+TEST_F(RegistryWideTest, EnumeratesValuesByNameWithSizesAndTypes) {
+    Set(VANDREL_WIDE("b"), REG_DWORD, std::string(4, '\1'));
+    Set(VANDREL_WIDE("A"), REG_SZ, Bytes(VANDREL_WIDE("text")));
+    Set(VANDREL_WIDE(""), REG_SZ, Bytes(VANDREL_WIDE("d")));
+    Set(VANDREL_WIDE("_"), REG_BINARY, std::string(3, '\2'));
+    std::string names;
+    for (DWORD index = 0;; ++index) {
+        WCHAR name[16];
+        DWORD length = 16, type = 0, size = 0;
+        const LONG status = RegEnumValueW(key_, index, name, &length, nullptr, &type, nullptr, &size);
+        if (status != ERROR_SUCCESS) {
+            EXPECT_EQ(status, ERROR_NO_MORE_ITEMS);
+            break;
+        }
+        names += Ascii(WString(name, length)) + ":" + std::to_string(type) + ":" + std::to_string(size) + "|";
+    }
+    EXPECT_EQ(names, ":1:4|_:3:3|A:1:10|b:4:4|");
+
+    // A name that does not fit: nothing written, the type and the data's size reported.
+    WCHAR name[4] = {0x2A2A, 0x2A2A, 0x2A2A, 0x2A2A};
+    DWORD length = 1, type = 0xdeadbeef, size = 0xdeadbeef;
+    BYTE data[16];
+    std::memset(data, 0xAB, sizeof data);
+    EXPECT_EQ(RegEnumValueW(key_, 2, name, &length, nullptr, &type, data, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(name[0], 0x2A2A);
+    EXPECT_EQ(length, 1u);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(size, 10u);
+    // Data that does not fit: the name written, the size reported.
+    length = 4;
+    size = 9;
+    EXPECT_EQ(RegEnumValueW(key_, 2, name, &length, nullptr, &type, data, &size), ERROR_MORE_DATA);
+    EXPECT_EQ(size, 10u);
+    EXPECT_EQ(RegEnumValueW(key_, 4, name, &length, nullptr, &type, data, &size), ERROR_NO_MORE_ITEMS);
+}
+
+TEST_F(RegistryWideTest, InfoCountsNamesInUnitsAndDataInBytes) {
+    Set(VANDREL_WIDE("\u00e9l\u00e8ve"), REG_SZ, Bytes(VANDREL_WIDE("\u5f20\u4f1f")));
+    Set(VANDREL_WIDE("bin"), REG_BINARY, std::string(7, 'b'));
+    MakeSubKey(VANDREL_WIDE("Sub \u5f20"));
+    DWORD sub_keys = 0xdeadbeef, max_sub = 0xdeadbeef, max_class = 0xdeadbeef, values = 0xdeadbeef,
+          max_name = 0xdeadbeef, max_data = 0xdeadbeef;
+    WCHAR key_class[8] = {0x2A2A, 0x2A2A};
+    DWORD class_length = 8;
+    ASSERT_EQ(RegQueryInfoKeyW(key_, key_class, &class_length, nullptr, &sub_keys, &max_sub, &max_class, &values,
+                               &max_name, &max_data, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(sub_keys, 1u);
+    EXPECT_EQ(max_sub, 5u);
+    EXPECT_EQ(max_class, 0u);
+    EXPECT_EQ(values, 2u);
+    EXPECT_EQ(max_name, 5u);
+    EXPECT_EQ(max_data, 7u);
+    EXPECT_EQ(class_length, 0u);
+    EXPECT_EQ(key_class[0], 0);
+}
+
+TEST_F(RegistryWideTest, OpeningMissingKeysAndBadHandlesFails) {
+    HKEY sub = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x1234));
+    EXPECT_EQ(RegOpenKeyExW(key_, VANDREL_WIDE("absent"), 0, KEY_READ, &sub), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(sub, nullptr);
+    // A null sub key opens the key itself again.
+    ASSERT_EQ(RegOpenKeyExW(key_, nullptr, 0, KEY_READ, &sub), ERROR_SUCCESS);
+    RegCloseKey(sub);
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(key_, VANDREL_WIDE("new"), 0, nullptr, 0, KEY_READ, nullptr, &sub, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+    RegCloseKey(sub);
+    ASSERT_EQ(RegCreateKeyExW(key_, VANDREL_WIDE("NEW"), 0, nullptr, 0, KEY_READ, nullptr, &sub, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+    // A key opened only to read refuses a write.
+    const WString text = VANDREL_WIDE("x");
+    EXPECT_EQ(RegSetValueExW(sub, VANDREL_WIDE("v"), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), 4),
+              ERROR_ACCESS_DENIED);
+    RegCloseKey(sub);
+}
+
+} // namespace
