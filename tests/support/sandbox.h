@@ -25,6 +25,9 @@ public:
     // Writes a file (parent folders created) and returns its Windows path.
     std::string WriteFile(const std::string& relative, const std::string& bytes) const;
     std::string MakeDir(const std::string& relative) const;
+    // The same with any characters: a relative path with '/' separators, the Windows path back.
+    std::basic_string<WCHAR> WriteFile(const std::basic_string<WCHAR>& relative, const std::string& bytes) const;
+    std::basic_string<WCHAR> WinPath(const std::basic_string<WCHAR>& relative) const;
 
     // POSIX: the prefix folder; under Wine: empty.
     const std::filesystem::path& Prefix() const { return prefix_; }

@@ -250,6 +250,77 @@ class VandrelCommandTest(unittest.TestCase):
                          ["vandrel: the store does not read back as saved (2 paths saved, 0 read back)"])
 
 
+@unittest.skipIf(len(sys.argv) > 0 and "--wine-prefix" in sys.argv, "POSIX prefix selection")
+class PrefixSelectionTest(unittest.TestCase):
+    """Which prefix the command works on: a named one must exist, only the default folder is made,
+    and only by a write."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="vandrel-prefixes-")
+        self.sample = os.path.join(self.folder, "sample")
+        subprocess.run([ARGS.maker, self.sample], check=True)
+        self.home = os.path.join(self.folder, "home")
+        self.missing = os.path.join(self.folder, "mistyped")
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def run_with(self, env, *args):
+        chosen = {k: v for k, v in os.environ.items() if k not in ("VANDREL_PREFIX", "WINEPREFIX", "HOME", "XDG_DATA_HOME")}
+        chosen.update(env)
+        result = subprocess.run([ARGS.vandrel] + list(args), env=chosen, capture_output=True, text=True)
+        return result.returncode, result.stdout, result.stderr
+
+    def test_a_named_prefix_that_does_not_exist_is_a_usage_error_naming_it(self):
+        cases = [({"HOME": self.home}, ["--prefix", self.missing], "--prefix"),
+                 ({"HOME": self.home, "VANDREL_PREFIX": self.missing}, [], "VANDREL_PREFIX"),
+                 ({"HOME": self.home, "WINEPREFIX": self.missing}, [], "WINEPREFIX"),
+                 ({"VANDREL_PREFIX": self.sample}, ["--prefix", self.missing], "--prefix"),
+                 ({"WINEPREFIX": self.sample, "VANDREL_PREFIX": self.missing}, [], "VANDREL_PREFIX")]
+        for env, option, source in cases:
+            for command in (["save", NS3], ["list"], ["identify", NS3], ["clear"]):
+                with self.subTest(env=env, option=option, command=command):
+                    code, out, err = self.run_with(env, *(option + command))
+                    self.assertEqual((code, out), (2, ""))
+                    self.assertIn("prefix %s (from %s) does not exist" % (self.missing, source), err)
+                    self.assertFalse(os.path.lexists(self.missing))
+                    self.assertFalse(os.path.lexists(self.home))
+
+    def test_named_prefixes_are_taken_in_order(self):
+        for env, option in [({"VANDREL_PREFIX": self.sample, "WINEPREFIX": self.missing}, []),
+                            ({"WINEPREFIX": self.sample}, []),
+                            ({"VANDREL_PREFIX": self.missing}, ["--prefix", self.sample])]:
+            with self.subTest(env=env, option=option):
+                code, out, err = self.run_with(env, *(option + ["identify", IE6]))
+                self.assertEqual(code, 0, err)
+                self.assertEqual(out.splitlines(), [IE6 + ": BROWSER_MS_6 (11)"])
+
+    def test_only_the_default_folder_is_made_and_only_by_a_write(self):
+        data = os.path.join(self.folder, "data")
+        for env, default in [({"HOME": self.home}, os.path.join(self.home, ".local", "share", "vandrel")),
+                             ({"XDG_DATA_HOME": data, "HOME": self.home}, os.path.join(data, "vandrel")),
+                             ({"XDG_DATA_HOME": data}, os.path.join(data, "vandrel"))]:
+            with self.subTest(env=env):
+                code, out, err = self.run_with(env, "identify", NS3)
+                self.assertEqual(code, 0, err)
+                self.assertFalse(os.path.lexists(default))
+                code, out, err = self.run_with(env, "save", NS3)
+                self.assertEqual(code, 0, err)
+                self.assertTrue(os.path.isfile(os.path.join(default, "user.reg")))
+                shutil.rmtree(self.home, ignore_errors=True)
+                shutil.rmtree(data, ignore_errors=True)
+
+    def test_without_home_or_a_named_prefix_there_is_no_prefix(self):
+        existed = os.path.lexists("/.local/share/vandrel")
+        for command in (["list"], ["save", NS3], ["identify", NS3], ["browsers"]):
+            with self.subTest(command=command):
+                code, out, err = self.run_with({}, *command)
+                self.assertEqual((code, out), (2, ""))
+                self.assertIn("no prefix to work on", err)
+                self.assertIn("--prefix", err)
+        self.assertEqual(os.path.lexists("/.local/share/vandrel"), existed)
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()

@@ -150,8 +150,9 @@ int main(int argc, char** argv) {
     app.require_subcommand(1, 1);
     if (vandrel::tool::PrefixOptionSupported()) {
         app.add_option("--prefix", options.prefix,
-                       "Wine-style prefix folder to work on (default: VANDREL_PREFIX, else WINEPREFIX, else "
-                       "~/.local/share/vandrel)");
+                       "Existing Wine-style prefix folder to work on (default: VANDREL_PREFIX, else WINEPREFIX, "
+                       "which must exist too, else ${XDG_DATA_HOME:-~/.local/share}/vandrel, made on a first "
+                       "write)");
     }
     app.add_flag("--json", options.json, "Print a JSON array of {path, browser, number, minor}");
 
@@ -196,12 +197,10 @@ int main(int argc, char** argv) {
         return kUsage;
     }
 
-    if (!options.prefix.empty()) {
-        std::string message;
-        if (!vandrel::tool::UsePrefix(options.prefix, message)) {
-            vandrel::tool::WriteError("vandrel: " + message + "\n");
-            return kUsage;
-        }
+    std::string prefix_error;
+    if (!vandrel::tool::ChoosePrefix(options.prefix, prefix_error)) {
+        vandrel::tool::WriteError("vandrel: " + prefix_error + "\n");
+        return kUsage;
     }
 
     try {

@@ -1,4 +1,4 @@
-// The --prefix option: which prefix folder the library works on for this call.
+// Which prefix folder the library works on for this call: --prefix, or the environment's choice.
 #ifndef VANDREL_TOOL_PREFIX_OPTION_H
 #define VANDREL_TOOL_PREFIX_OPTION_H
 
@@ -10,8 +10,13 @@ namespace vandrel::tool {
 // registry and drives are the system's own).
 bool PrefixOptionSupported();
 
-// Points the library at the folder; false with a message when it cannot serve as a prefix.
-bool UsePrefix(const std::string& folder, std::string& error);
+// Chooses the prefix and points the library at it: the --prefix folder (empty
+// when not given), else VANDREL_PREFIX, else WINEPREFIX, else the default
+// folder below XDG_DATA_HOME or HOME. A named prefix must be an existing
+// folder, so that a mistyped name cannot make a new, empty one; only the
+// default folder may be missing, and the first write makes it. False with a
+// message when no prefix can be used.
+bool ChoosePrefix(const std::string& option, std::string& error);
 
 } // namespace vandrel::tool
 

@@ -83,6 +83,7 @@ typedef HKEY* PHKEY;
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_WRITE_FAULT 29
+#define ERROR_READ_FAULT 30
 #define ERROR_HANDLE_EOF 38
 #define ERROR_INVALID_PARAMETER 87
 #define ERROR_CALL_NOT_IMPLEMENTED 120
@@ -146,8 +147,10 @@ typedef HKEY* PHKEY;
 // Code pages and conversion flags.
 #define CP_ACP 0u
 #define CP_UTF8 65001u
+#define MB_PRECOMPOSED 0x00000001u
 #define MB_ERR_INVALID_CHARS 0x00000008u
 #define WC_ERR_INVALID_CHARS 0x00000080u
+#define WC_NO_BEST_FIT_CHARS 0x00000400u
 
 // Files: access, sharing, creation, attributes and seek origins.
 #define GENERIC_READ 0x80000000u

@@ -54,7 +54,7 @@ std::optional<ResolvedPath> resolve_host_path(std::u16string_view path) {
 } // namespace
 
 std::string ResolvedPath::long_path() const {
-    if (host_path) return utf16_to_ansi(*utf8_to_utf16(host));
+    if (host_path) return utf16_to_ansi(utf8_to_utf16(host).value_or(std::u16string()));
     std::string path(1, static_cast<char>(drive & ~0x20));
     path += ":\\";
     for (std::size_t i = 0; i < long_names.size(); ++i) {
@@ -65,9 +65,23 @@ std::string ResolvedPath::long_path() const {
 }
 
 std::string ResolvedPath::short_path() const {
-    if (host_path) return utf16_to_ansi(*utf8_to_utf16(host));
+    if (host_path) return utf16_to_ansi(utf8_to_utf16(host).value_or(std::u16string()));
     return short_spelling;
 }
+
+std::u16string ResolvedPath::wide_long_path() const {
+    if (host_path) return utf8_to_utf16(host).value_or(std::u16string());
+    std::u16string path(1, static_cast<char16_t>(drive));
+    path += u":\\";
+    for (std::size_t i = 0; i < wide_names.size(); ++i) {
+        if (i > 0) path += u'\\';
+        path += wide_names[i];
+    }
+    if (is_folder && trailing_separator && !wide_names.empty()) path += u'\\';
+    return path;
+}
+
+std::u16string ResolvedPath::wide_short_path() const { return ansi_to_utf16(short_path()); }
 
 std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
     if (path.empty() || path.size() > kMaxWidePath) return std::nullopt;
@@ -109,6 +123,7 @@ std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
                 host.resize(levels.back());
                 resolved.long_names.pop_back();
                 resolved.short_names.pop_back();
+                resolved.wide_names.pop_back();
                 have_info = false;
             }
             continue;
@@ -123,6 +138,7 @@ std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
         levels.push_back(host.size());
         resolved.long_names.push_back(utf16_to_ansi(entry->wide));
         resolved.short_names.push_back(entry->short_name);
+        resolved.wide_names.push_back(entry->wide);
         resolved.short_spelling += entry->short_name;
         if (syscalls().stat(host.c_str(), &info) != 0) return std::nullopt;
         have_info = true;

@@ -22,6 +22,7 @@ struct ResolvedPath {
     bool trailing_separator = false;    // the path ended in '\' or '/'
     std::vector<std::string> long_names;   // ANSI, as on disk, '?' where the code page has no character
     std::vector<std::string> short_names;  // 8.3, ASCII
+    std::vector<std::u16string> wide_names; // as on disk, every character
     // The path as given with every name in its 8.3 form: the drive letter,
     // separators (doubled ones too, '/' as '/'), "." and ".." stay as they were.
     std::string short_spelling;
@@ -30,6 +31,9 @@ struct ResolvedPath {
     std::string long_path() const;
     // The short spelling (a "/..." path as it stands).
     std::string short_path() const;
+    // The drive as given, the names as on disk; a folder keeps a trailing separator.
+    std::u16string wide_long_path() const;
+    std::u16string wide_short_path() const;
 };
 
 // Drive letters go through the prefix's dosdevices links (drive_c for a

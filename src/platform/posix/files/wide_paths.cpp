@@ -1,20 +1,99 @@
 // POSIX stand-in: GetFileAttributesW, GetShortPathNameW and GetLongPathNameW over the prefix's drive folders.
+#include <cstring>
+#include <sys/stat.h>
+
+#include "platform/posix/files/path_resolve.h"
+#include "platform/posix/files/wide_paths.h"
 #include "platform/posix/kernel_api.h"
 #include "platform/posix/last_error.h"
+#include "platform/posix/syscalls.h"
+
+namespace vandrel::posix {
+
+DWORD missing_path_error(std::u16string_view path) {
+    while (!path.empty() && (path.back() == u'\\' || path.back() == u'/')) path.remove_suffix(1);
+    const std::size_t cut = path.find_last_of(u"\\/");
+    if (cut == std::u16string_view::npos) return ERROR_FILE_NOT_FOUND;
+    const std::u16string parent(path.substr(0, cut + 1));
+    const auto folder = resolve_path(parent);
+    return folder && folder->is_folder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+} // namespace vandrel::posix
+
+namespace {
 
 using vandrel::posix::set_last_error;
 
-DWORD WINAPI GetFileAttributesW(LPCWSTR) {
-    set_last_error(ERROR_CALL_NOT_IMPLEMENTED);
-    return INVALID_FILE_ATTRIBUTES;
+// Copies a path out as both path functions do: the count written without the NUL, or the
+// size needed with the NUL when the buffer is too small (the buffer untouched).
+DWORD copy_path(const std::u16string& result, LPWSTR buffer, DWORD length) {
+    if (buffer == nullptr || result.size() >= length) return static_cast<DWORD>(result.size() + 1);
+    std::memcpy(buffer, result.c_str(), (result.size() + 1) * sizeof(WCHAR));
+    return static_cast<DWORD>(result.size());
 }
 
-DWORD WINAPI GetShortPathNameW(LPCWSTR, LPWSTR, DWORD) {
-    set_last_error(ERROR_CALL_NOT_IMPLEMENTED);
-    return 0;
+} // namespace
+
+// As Wine: folders are FILE_ATTRIBUTE_DIRECTORY, files FILE_ATTRIBUTE_ARCHIVE, and either is
+// FILE_ATTRIBUTE_READONLY without the owner's write permission.
+DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
+    if (path == nullptr || path[0] == 0) {
+        set_last_error(path == nullptr ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    const auto resolved = vandrel::posix::resolve_path(path);
+    if (!resolved) {
+        set_last_error(vandrel::posix::missing_path_error(path));
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    struct stat info {};
+    if (vandrel::posix::syscalls().stat(resolved->host.c_str(), &info) != 0) {
+        set_last_error(ERROR_FILE_NOT_FOUND);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    DWORD attributes = resolved->is_folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if ((info.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    return attributes;
 }
 
-DWORD WINAPI GetLongPathNameW(LPCWSTR, LPWSTR, DWORD) {
-    set_last_error(ERROR_CALL_NOT_IMPLEMENTED);
-    return 0;
+// As the ANSI function, without its MAX_PATH limit: the drive as given and the 8.3 name of
+// every component; trailing spaces dropped; 0 with error 2 or 3 for what names nothing, 161
+// for an empty path.
+DWORD WINAPI GetShortPathNameW(LPCWSTR long_path, LPWSTR short_path, DWORD length) {
+    if (long_path == nullptr) {
+        set_last_error(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::u16string_view path(long_path);
+    while (!path.empty() && path.back() == u' ') path.remove_suffix(1);
+    if (path.empty()) {
+        set_last_error(ERROR_BAD_PATHNAME);
+        return 0;
+    }
+    const auto resolved = vandrel::posix::resolve_path(path);
+    if (!resolved) {
+        set_last_error(vandrel::posix::missing_path_error(path));
+        return 0;
+    }
+    return copy_path(resolved->wide_short_path(), short_path, length);
+}
+
+// The drive as given and every component as it is spelled on disk; a folder keeps a trailing
+// separator. 0 with error 2 or 3 for what names nothing, 3 for an empty path.
+DWORD WINAPI GetLongPathNameW(LPCWSTR short_path, LPWSTR long_path, DWORD length) {
+    if (short_path == nullptr) {
+        set_last_error(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (short_path[0] == 0) {
+        set_last_error(ERROR_PATH_NOT_FOUND);
+        return 0;
+    }
+    const auto resolved = vandrel::posix::resolve_path(short_path);
+    if (!resolved) {
+        set_last_error(vandrel::posix::missing_path_error(short_path));
+        return 0;
+    }
+    return copy_path(resolved->wide_long_path(), long_path, length);
 }

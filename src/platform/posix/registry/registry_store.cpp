@@ -148,10 +148,11 @@ bool write_all(int fd, const std::string& text) {
 bool append_file(const std::string& path, std::string_view addition, const struct stat& expected,
                  struct stat& written) {
     constexpr std::size_t kPage = 4096;
-    FileDescriptor fd(syscalls().open(path.c_str(), O_WRONLY | O_APPEND, 0));
+    FileDescriptor fd(syscalls().open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0));
     struct stat info = {};
     if (fd.get() < 0 || syscalls().fstat(fd.get(), &info) != 0) return false;
-    if (info.st_ino != expected.st_ino || info.st_dev != expected.st_dev || info.st_size != expected.st_size) {
+    if (info.st_ino != expected.st_ino || info.st_dev != expected.st_dev || info.st_size != expected.st_size ||
+        !S_ISREG(info.st_mode) || info.st_nlink != 1) {
         errno = ESTALE;
         return false;
     }
@@ -182,15 +183,22 @@ bool sync_folder(const std::string& folder) {
 }
 
 // A new file beside the hive, written, synced and renamed over it; then the folder synced.
+// The new file is made afresh (O_EXCL, no link followed); a name already taken, by a file
+// or a link planted there, is passed over for the next.
 bool replace_file(const std::string& prefix, const std::string& path, const std::string& text, mode_t mode,
                   struct stat& written) {
     static unsigned counter = 0;
-    const std::string temp = path + "." + std::to_string(syscalls().getpid()) + "-" + std::to_string(++counter) +
-                             ".tmp";
+    std::string temp;
+    int created = -1;
+    for (int attempt = 0; attempt < 100 && created < 0; ++attempt) {
+        temp = path + "." + std::to_string(syscalls().getpid()) + "-" + std::to_string(++counter) + ".tmp";
+        created = syscalls().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (created < 0 && errno != EEXIST) return false;
+    }
+    if (created < 0) return false;
     bool ok = false;
     {
-        FileDescriptor fd(syscalls().open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode));
-        if (fd.get() < 0) return false;
+        FileDescriptor fd(created);
         ok = write_all(fd.get(), text) && syscalls().fsync(fd.get()) == 0 && syscalls().fstat(fd.get(), &written) == 0;
         ok = syscalls().close(fd.release()) == 0 && ok;
     }
@@ -236,8 +244,13 @@ LONG change_hive(HiveId id, const std::function<LONG(Hive& hive)>& change) {
     if (!make_folders(prefix)) return ERROR_ACCESS_DENIED;
 
     // One writer at a time across processes: an exclusive lock on a file beside the hive.
-    FileDescriptor lock(syscalls().open((prefix + "/." + file_name(id) + ".lock").c_str(), O_RDWR | O_CREAT, 0644));
-    if (lock.get() < 0) return ERROR_ACCESS_DENIED;
+    // A link planted in its place is not followed (nor created through).
+    FileDescriptor lock(syscalls().open((prefix + "/." + file_name(id) + ".lock").c_str(),
+                                        O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+    struct stat lock_info = {};
+    if (lock.get() < 0 || syscalls().fstat(lock.get(), &lock_info) != 0 || !S_ISREG(lock_info.st_mode)) {
+        return ERROR_ACCESS_DENIED;
+    }
     struct flock request = {};
     request.l_type = F_WRLCK;
     request.l_whence = SEEK_SET;
@@ -260,10 +273,27 @@ LONG change_hive(HiveId id, const std::function<LONG(Hive& hive)>& change) {
         forget();
         return result != ERROR_SUCCESS ? result : ERROR_ACCESS_DENIED;
     }
+    // No write goes through a link. A hive that is a symbolic link (or anything but a plain
+    // file) is refused: Wine itself writes through such a link, to a file that may lie
+    // outside the prefix, so replacing the link would part the prefix from what its owner
+    // set up. A file with other hard links is rewritten whole, never appended to, which
+    // leaves the bytes seen through its other names as they were.
+    struct stat own = {};
+    bool other_links = false;
+    if (syscalls().lstat(path.c_str(), &own) == 0) {
+        if (!S_ISREG(own.st_mode)) {
+            forget();
+            return ERROR_ACCESS_DENIED;
+        }
+        other_links = own.st_nlink > 1;
+    } else if (errno != ENOENT) {
+        forget();
+        return ERROR_ACCESS_DENIED;
+    }
     struct stat written = {};
     // Values set as text go at the end of the file; the rest, and a file that has grown
     // too many repeated sections, is rewritten whole (which merges them).
-    const auto addition = cached.state == State::present ? cached.hive.addition() : std::nullopt;
+    const auto addition = cached.state == State::present && !other_links ? cached.hive.addition() : std::nullopt;
     if (addition && addition->size() <= 4096) {
         struct stat expected = {};
         expected.st_dev = cached.identity.device;

@@ -19,48 +19,6 @@ int hex_digit(char c) {
 bool is_octal(char16_t c) { return c >= '0' && c <= '7'; }
 bool is_hex(char16_t c) { return c < 0x80 && hex_digit(static_cast<char>(c)) >= 0; }
 
-void append_code_point(std::u16string& out, char32_t c) {
-    if (c >= 0x10000) {
-        c -= 0x10000;
-        out += static_cast<char16_t>(0xD800 + (c >> 10));
-        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    } else {
-        out += static_cast<char16_t>(c);
-    }
-}
-
-// One UTF-8 sequence starting at text[i]; advances i. nullopt when invalid.
-std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    int extra = 0;
-    char32_t c = 0;
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    } else if (lead >= 0xC2 && lead < 0xE0) {
-        extra = 1;
-        c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-        extra = 2;
-        c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead < 0xF5) {
-        extra = 3;
-        c = lead & 0x07;
-    } else {
-        return std::nullopt;
-    }
-    if (i + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
-    for (int k = 1; k <= extra; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    if (c < kMinimum[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return std::nullopt;
-    i += static_cast<std::size_t>(extra) + 1;
-    return c;
-}
-
 void append_hex(std::string& out, unsigned value, int width) {
     char buffer[16];
     static_cast<void>(std::snprintf(buffer, sizeof buffer, "%0*x", width, value));
@@ -166,7 +124,7 @@ std::optional<std::u16string> unescape(std::string_view text, char terminator, s
         if (c != '\\') {
             const auto code = decode_utf8(text, i);
             if (!code) return std::nullopt;
-            append_code_point(out, *code);
+            append_utf16(out, *code);
             continue;
         }
         ++i;
@@ -203,7 +161,7 @@ std::optional<std::u16string> unescape(std::string_view text, char terminator, s
                 --i;
                 const auto code = decode_utf8(text, i);
                 if (!code) return std::nullopt;
-                append_code_point(out, *code);
+                append_utf16(out, *code);
             }
         }
     }

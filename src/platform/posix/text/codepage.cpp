@@ -91,51 +91,67 @@ std::optional<std::string> utf16_to_ansi_exact(std::u16string_view wide) {
     return ansi;
 }
 
-std::optional<std::u16string> utf8_to_utf16(std::string_view utf8) {
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i++]);
+    if (lead < 0x80) return lead;
+    int extra = 0;
+    char32_t c = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the first trail byte
+    if (lead >= 0xC2 && lead < 0xE0) {
+        extra = 1, c = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        extra = 2, c = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+        extra = 3, c = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return std::nullopt;
+    }
+    for (int k = 0; k < extra; ++k) {
+        if (i >= text.size()) return std::nullopt;
+        const auto trail = static_cast<unsigned char>(text[i]);
+        if (trail < 0x80 || trail > 0xBF) return std::nullopt;
+        if (trail < low || trail > high) {
+            ++i; // a trail byte that makes the sequence overlong, a surrogate or too large goes with it, as in Wine
+            return std::nullopt;
+        }
+        low = 0x80, high = 0xBF;
+        c = (c << 6) | (trail & 0x3F);
+        ++i;
+    }
+    return c;
+}
+
+void append_utf16(std::u16string& out, char32_t c) {
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (c >> 10));
+        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(c);
+    }
+}
+
+std::u16string utf8_to_utf16_replacing(std::string_view utf8, bool& invalid) {
     std::u16string wide;
     wide.reserve(utf8.size());
+    invalid = false;
     std::size_t i = 0;
     while (i < utf8.size()) {
-        const auto lead = static_cast<unsigned char>(utf8[i]);
-        if (lead < 0x80) {
-            wide += static_cast<char16_t>(lead);
-            ++i;
-            continue;
-        }
-        int extra = 0;
-        char32_t c = 0;
-        char32_t minimum = 0;
-        if ((lead & 0xE0) == 0xC0) {
-            extra = 1, c = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, c = lead & 0x0F, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3, c = lead & 0x07, minimum = 0x10000;
-        } else {
-            return std::nullopt;
-        }
-        if (i + extra >= utf8.size()) {
-            return std::nullopt;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            const auto trail = static_cast<unsigned char>(utf8[i + k]);
-            if ((trail & 0xC0) != 0x80) {
-                return std::nullopt;
-            }
-            c = (c << 6) | (trail & 0x3F);
-        }
-        if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-            return std::nullopt;
-        }
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            wide += static_cast<char16_t>(0xD800 + (c >> 10));
-            wide += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            wide += static_cast<char16_t>(c);
-        }
-        i += extra + 1;
+        const auto c = decode_utf8(utf8, i);
+        if (!c) invalid = true;
+        append_utf16(wide, c ? *c : 0xFFFD);
     }
+    return wide;
+}
+
+std::optional<std::u16string> utf8_to_utf16(std::string_view utf8) {
+    bool invalid = false;
+    std::u16string wide = utf8_to_utf16_replacing(utf8, invalid);
+    if (invalid) return std::nullopt;
     return wide;
 }
 

@@ -18,6 +18,15 @@ std::string utf16_to_ansi(std::u16string_view wide);
 // The ANSI spelling only when every unit has one.
 std::optional<std::string> utf16_to_ansi_exact(std::u16string_view wide);
 
+// One UTF-8 sequence at text[i]: its code point, i past it. Invalid, overlong, surrogate
+// and cut-off sequences give nullopt with i past the lead byte and the trail bytes read up to
+// the one that spoilt the sequence (that one too when it is a trail byte): Wine's U+FFFD each.
+std::optional<char32_t> decode_utf8(std::string_view text, std::size_t& i);
+// A code point as one unit or a surrogate pair.
+void append_utf16(std::u16string& out, char32_t c);
+// Invalid sequences as U+FFFD; invalid is set when there was one.
+std::u16string utf8_to_utf16_replacing(std::string_view utf8, bool& invalid);
+
 // Strict UTF-8: nullopt on any invalid or overlong sequence or lone surrogate.
 std::optional<std::u16string> utf8_to_utf16(std::string_view utf8);
 // Unpaired surrogates are written as U+FFFD.
