@@ -83,6 +83,7 @@ bool server_among_lock_holders(const char* name, const struct stat& prefix) {
         unsigned long long inode = 0;
         // "1: POSIX  ADVISORY  WRITE 1234 fe:00:5956145 0 EOF"; waiters ("1: -> ...") hold nothing.
         if (line.find("->") != std::string::npos ||
+            // NOLINTNEXTLINE(cert-err34-c): the numbers are only compared; one out of range matches nothing.
             std::sscanf(line.c_str(), "%*u: %15s %15s %15s %d %x:%x:%llu", kind, mode, access, &pid, &major_number,
                         &minor_number, &inode) != 7 ||
             std::strcmp(kind, "POSIX") != 0 || std::strcmp(access, "WRITE") != 0 || pid <= 0) {
