@@ -14,6 +14,9 @@ if [ "$1" = "--one" ]; then
         *_replay) args="$out/corpus/${name%_replay}" ;;
     esac
     status=0
+    # Each program runs in a folder of its own, so what it makes lands in the build tree.
+    mkdir -p "$out/run/$name"
+    cd "$out/run/$name"
     # Tests that replace operator new and delete (to make allocations fail) keep their
     # own: memcheck then checks the malloc and free beneath them.
     valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
@@ -25,6 +28,7 @@ fi
 build=${1:-build/default}
 [ -f "$build/CMakeCache.txt" ] || cmake --preset default >/dev/null
 cmake --build "$build" >/dev/null
+build=$(cd "$build" && pwd)
 out=$build/valgrind
 rm -rf "$out"
 mkdir -p "$out"

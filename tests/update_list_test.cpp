@@ -218,11 +218,4 @@ TEST_F(UpdateListTest, LongFormPastTheBufferIsNotAppended) {
     EXPECT_EQ(entries(list), Entries{browser});
 }
 
-TEST_F(UpdateListTest, CallerTextIsNotChanged) {
-    KString offered(Lower(browser).c_str());
-    BrowserPathList list;
-    UpdateList(list, offered);
-    EXPECT_STREQ(offered, Lower(browser).c_str());
-}
-
 } // namespace

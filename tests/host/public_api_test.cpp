@@ -1,11 +1,18 @@
 // A host of the shared library: only the public header, the four exports and KString across the boundary.
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "support/pe_writer.h"
 #include "support/sandbox.h"
 #include "vandrel.h"
 
 namespace {
+
+// The candidate crosses the boundary by value, so the host's own text cannot
+// change; a reference here would let the library change it.
+static_assert(std::is_same_v<decltype(&UpdateList), void (*)(BrowserPathList&, KString)>,
+              "UpdateList takes the candidate by value");
 
 using vandrel::test::MakeBrowserExe;
 using vandrel::test::Sandbox;
@@ -21,10 +28,8 @@ TEST(PublicApiTest, ListOperationsThroughTheSharedLibrary) {
 
     // The host builds the candidate; the library destroys its copy.
     BrowserPathList list;
-    KString candidate(("\"" + browser + "\" -new").c_str());
-    UpdateList(list, candidate);
+    UpdateList(list, KString(("\"" + browser + "\" -new").c_str()));
     ASSERT_EQ(list, BrowserPathList{browser});
-    EXPECT_STREQ(candidate, ("\"" + browser + "\" -new").c_str());
 
     // Nodes inserted by the library are freed by the host.
     SaveBrowserPathList(list);

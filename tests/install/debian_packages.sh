@@ -20,11 +20,11 @@ fail() {
     exit 1
 }
 
-# A clean tree: the files git knows of, committed or not, and nothing built.
-rm -rf "$work"/*
+# A clean tree: the files git tracks, as they are in the working tree, and nothing else.
 tree=$work/vandrel-$upstream
+rm -rf "$tree" "$work/unpacked" "$work"/use-* "$work"/prefix-* "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo
 mkdir -p "$tree"
-git ls-files -co --exclude-standard | while IFS= read -r file; do
+git ls-files --cached | while IFS= read -r file; do
     [ -e "$file" ] && printf '%s\n' "$file"
 done | tar -cf - -T - | tar -xf - -C "$tree"
 echo "building the packages in $tree (log: $work/build.log)"

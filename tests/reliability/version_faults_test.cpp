@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/posix/syscalls.h"
 #include "platform/win32_api.h"
 #include "support/browser_files.h"
 #include "support/fault_injection.h"
@@ -21,22 +20,9 @@ using vandrel::test::Sandbox;
 
 constexpr int kErrors[] = {EIO, EACCES, ENOSPC, EINTR};
 
-TEST(FaultInjection, RestoresTheTableAndCountsCalls) {
-    const auto before = vandrel::posix::syscalls().open;
-    Sandbox box;
-    const std::string path = vandrel::test::WriteNetscape(box, "ns/netscp.exe", 7, 1);
-    {
-        FaultInjection faults;
-        EXPECT_NE(vandrel::posix::syscalls().open, before);
-        EXPECT_EQ(GetBrowserVersion(path.c_str(), nullptr), BROWSER_NS_7);
-        EXPECT_GE(faults.Count(Call::open), 1) << faults.Summary();
-        EXPECT_EQ(faults.Count(Call::open), faults.Count(Call::close)) << faults.Summary();
-        EXPECT_EQ(faults.Failures(), 0);
-    }
-    EXPECT_EQ(vandrel::posix::syscalls().open, before);
-}
-
-TEST(FaultInjection, FailsExactlyTheNthCallOnceOrFromThenOn) {
+// A failed read is not remembered: the size query that met it gives 0, and
+// the next one reads the file again; a failure that lasts gives 0 for every file.
+TEST(VersionFaults, AFailedOpenIsNotRemembered) {
     Sandbox box;
     const std::string one = vandrel::test::WriteNetscape(box, "ns/one.exe", 7, 1);
     const std::string two = vandrel::test::WriteNetscape(box, "ns/two.exe", 4, 79);
@@ -44,20 +30,21 @@ TEST(FaultInjection, FailsExactlyTheNthCallOnceOrFromThenOn) {
     const DWORD size = GetFileVersionInfoSizeA(one.c_str(), &handle);
     ASSERT_GT(size, 0u);
     FaultInjection faults;
-    // Each size query of another file opens that file once.
+    // Each size query of another file than the last opens it once.
     faults.FailNth(Call::open, 2, EIO);
     EXPECT_EQ(GetFileVersionInfoSizeA(two.c_str(), &handle), size);
     EXPECT_EQ(GetFileVersionInfoSizeA(one.c_str(), &handle), 0u);
+    ASSERT_EQ(faults.FailedCalls(), "open");  // the failure met the query it was meant for
     EXPECT_EQ(GetFileVersionInfoSizeA(one.c_str(), &handle), size);
-    EXPECT_EQ(faults.Failures(), 1);
-    EXPECT_EQ(faults.FailedCalls(), "open");
+    EXPECT_EQ(GetBrowserVersion(one.c_str(), nullptr), BROWSER_NS_7);
 
     faults.FailNth(Call::open, 1, EACCES, true);
     EXPECT_EQ(GetFileVersionInfoSizeA(two.c_str(), &handle), 0u);
     EXPECT_EQ(GetFileVersionInfoSizeA(one.c_str(), &handle), 0u);
-    EXPECT_EQ(faults.Failures(), 3);
+    EXPECT_EQ(GetBrowserVersion(two.c_str(), nullptr), BROWSER_UNKNOWN);
     faults.Clear();
     EXPECT_EQ(GetFileVersionInfoSizeA(two.c_str(), &handle), size);
+    EXPECT_EQ(GetBrowserVersion(two.c_str(), nullptr), BROWSER_NS_4_5);
 }
 
 // Classifying a browser, a file without version resource that the name rule
@@ -85,6 +72,8 @@ TEST(VersionFaults, EveryFailingCallGivesTheTrueOrTheNeutralResult) {
             FaultInjection counter;
             ASSERT_EQ(GetBrowserVersion(c.path.c_str(), nullptr), c.expected) << c.path;
             calls = counter.FailableTotal();
+            // Every file the classification opened it has closed again.
+            EXPECT_EQ(counter.Count(Call::open), counter.Count(Call::close)) << counter.Summary();
         }
         ASSERT_GT(calls, 0);
         // Folder listings are cached, so later runs may make fewer calls than the first.
@@ -111,6 +100,8 @@ TEST(VersionFaults, EveryFailingCallGivesTheTrueOrTheNeutralResult) {
             }
         }
         EXPECT_GE(injected, calls) << c.path;
+        // No failure outlives its run.
+        EXPECT_EQ(GetBrowserVersion(c.path.c_str(), nullptr), c.expected) << c.path;
     }
 }
 

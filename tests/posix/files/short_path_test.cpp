@@ -302,7 +302,12 @@ TEST_F(ShortPathTest, AccessTestsExistenceOnly) {
     EXPECT_EQ(_access(std::string(40000, 'a').insert(0, "C:\\").c_str(), 0), -1);
 }
 
-TEST_F(ShortPathTest, UnchangedTreeCostsStatsAndNoFolderReads) {
+// Guards of the cache design, not of behaviour: the tests of this suite count
+// the system calls of lookups, so a change in how folder listings are cached
+// may change their counts while every lookup still gives the same answer.
+class ShortPathCacheDesign : public ShortPathTest {};
+
+TEST_F(ShortPathCacheDesign, UnchangedTreeCostsStatsAndNoFolderReads) {
     const std::string path = sandbox.WriteFile("Program Files/Web/Browser/Run.exe", "x");
     ASSERT_GT(short_of(path).count, 0u);
     CallCounter counter;
@@ -333,7 +338,7 @@ struct CacheBounds {
     ~CacheBounds() { vandrel::posix::set_folder_cache_bounds({}); }
 };
 
-TEST_F(ShortPathTest, WalkOverThousandsOfFoldersKeepsThemAllCached) {
+TEST_F(ShortPathCacheDesign, WalkOverThousandsOfFoldersKeepsThemAllCached) {
     // More folders than a walk of a long list touches: every one stays
     // cached, so a second walk reads no folder again.
     std::vector<std::string> paths;
@@ -344,7 +349,7 @@ TEST_F(ShortPathTest, WalkOverThousandsOfFoldersKeepsThemAllCached) {
     EXPECT_EQ(CallCounter::readdirs.load(), 0);
 }
 
-TEST_F(ShortPathTest, CacheBeyondItsBoundsDropsTheLeastRecentlyUsed) {
+TEST_F(ShortPathCacheDesign, CacheBeyondItsBoundsDropsTheLeastRecentlyUsed) {
     std::vector<std::string> paths;
     for (int i = 0; i < 6; ++i) paths.push_back(sandbox.WriteFile("Folder " + std::to_string(i) + "/Run.exe", "x"));
     const std::string front = short_of(paths[0]).text;

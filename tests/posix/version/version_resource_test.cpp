@@ -276,8 +276,10 @@ TEST(VersionResourceTest, FileChangedBetweenSizeAndReadIsReadAgain) {
 }
 
 // Asking the size and then the buffer of an unchanged file reads it once,
-// and its headers and resource in a few reads, not one per piece.
-TEST(VersionResourceTest, SizeThenReadOfAnUnchangedFileReadsItOnce) {
+// and its headers and resource in a few reads, not one per piece. A guard of
+// the cache design, not of behaviour: it counts system calls, which a change
+// in the caching may change while the answers stay the same.
+TEST(VersionResourceCacheDesign, SizeThenReadOfAnUnchangedFileReadsItOnce) {
     Sandbox box;
     const std::string path = box.WriteFile("run.exe", MakeExe(sample_info()));
     static std::atomic<int> opens{0}, preads{0};
