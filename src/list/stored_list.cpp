@@ -56,14 +56,20 @@ bool StoreHolds(const BrowserPathList& list) {
 // error box, when an old value could not be removed.
 bool RemoveStoredPathsFrom(int first) {
     RegKey key;
-    const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, 0, KEY_SET_VALUE, key.Receive());
+    const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                      key.Receive());
     if (opened == ERROR_FILE_NOT_FOUND) {
         return true;
     }
     bool removed = opened == ERROR_SUCCESS;
     bool changed = false;
     for (int number = first; removed; ++number) {
-        const LONG result = RegDeleteValueA(key.Get(), ValueName(number));
+        const KString name = ValueName(number);
+        // Only a value that is there is removed: where there is none, nothing can fail.
+        if (RegQueryValueExA(key.Get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_FILE_NOT_FOUND) {
+            break;
+        }
+        const LONG result = RegDeleteValueA(key.Get(), name);
         if (result == ERROR_FILE_NOT_FOUND) {
             break;
         }

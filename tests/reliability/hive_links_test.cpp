@@ -76,17 +76,14 @@ TEST(HiveLinks, NoWriteReachesAFileOutsideThePrefix) {
         const char* what;
         Link link;
         bool saved; // false: every write fails with its box
-        // Where the delete is refused, removing the old values behind the new list is refused
-        // too: one failure more, with its box, that the save counts.
-        int removal_failures = 0;
     };
     const Case cases[] = {
         // Wine writes through such a link; replacing it would part the prefix from its setup.
         {"user.reg a symbolic link to a file outside", Link::hive_symlink, false},
         // Rewritten whole: the other name keeps its bytes.
         {"user.reg a hard link of a file outside", Link::hive_hard_link, true},
-        {"the lock file a symbolic link to a file outside", Link::lock_symlink, false, 1},
-        {"the lock file a link to a missing file outside", Link::lock_dangling_symlink, false, 1},
+        {"the lock file a symbolic link to a file outside", Link::lock_symlink, false},
+        {"the lock file a link to a missing file outside", Link::lock_dangling_symlink, false},
         // The name taken is passed over for the next.
         {"links planted at the temporary names", Link::temp_name_symlink, true},
     };
@@ -151,8 +148,9 @@ TEST(HiveLinks, NoWriteReachesAFileOutsideThePrefix) {
             EXPECT_EQ(ReadRegString("Software\\Other", "keep", HKEY_CURRENT_USER, "gone"), "kept");
         } else {
             EXPECT_FALSE(value_written);
-            EXPECT_EQ(failed, static_cast<int>(kNew.size()) + c.removal_failures);
-            // One box per failure, and one for the value set before the save.
+            EXPECT_EQ(failed, static_cast<int>(kNew.size()));
+            // One box per value of the save, and one for the value set before it (the new
+            // list is the longer one: there is no old value to remove).
             EXPECT_EQ(boxes.Boxes(), failed + 1);
         }
         if (c.link == Link::hive_symlink) {
