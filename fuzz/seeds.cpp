@@ -160,16 +160,8 @@ std::vector<Seed> exe_path_seeds() {
 // Mode byte of the identity target: bit 0 wraps the rest into a sound PE as its resource,
 // bits 1-2 its machine type; then the command's arguments and a NUL.
 std::vector<Seed> identity_seeds() {
-    using vandrel::test::ProductStrings;
     const auto product = [](const char* company, const char* name, const char* version, std::uint16_t language) {
-        ProductStrings strings;
-        strings.company = company;
-        strings.product = name;
-        strings.description = name;
-        strings.file_version = version;
-        strings.product_version = version;
-        strings.fixed_file_version = {131, 0, 6778, 86};
-        strings.fixed_product_version = strings.fixed_file_version;
+        vandrel::test::ProductStrings strings = vandrel::test::ChromiumStyleProduct(company, name, "browser.exe", version);
         strings.translation = Translation{language, 0x04b0};
         return BuildVersionResource(vandrel::test::ProductVersionInfo(strings));
     };

@@ -12,4 +12,4 @@ $SUDO apt-get install -y -q \
     g++-mingw-w64-i686 wine wine32:i386 wine64 \
     clang-tidy python3 valgrind file binutils ca-certificates \
     pkg-config dpkg-dev zip unzip doxygen \
-    debhelper dh-python lintian
+    debhelper dh-python lintian mypy

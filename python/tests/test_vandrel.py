@@ -1,4 +1,4 @@
-"""Tests of the Python module on sample prefixes made afresh for each test.
+"""Tests of the Python module on fresh copies of sample prefixes that the tests make.
 
 VANDREL_TEST_MAKE_SAMPLE names the program that makes the sample prefix, VANDREL_TEST_COMMAND
 the vandrel command to compare with (defaults: in build/default/bin of this source tree);
@@ -14,6 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+from typing import Iterator, List
 
 SOURCE = pathlib.Path(__file__).resolve().parent.parent.parent
 sys.path.insert(0, str(SOURCE / "python"))
@@ -34,30 +35,39 @@ FIRST_LIST = [MS6, NS7, NS4, NS6, NS3]
 
 
 class SampleTestCase(unittest.TestCase):
-    """Each test works on sample prefixes of its own."""
+    """Each test works on copies of a sample prefix made once for its class."""
+
+    template: pathlib.Path
+
+    @classmethod
+    def setUpClass(cls) -> None:
+        if not MAKE_SAMPLE.is_file():
+            raise AssertionError(f"no sample maker at {MAKE_SAMPLE}: build the default preset first")
+        folder = pathlib.Path(tempfile.mkdtemp(prefix="vandrel-python-sample-"))
+        cls.addClassCleanup(shutil.rmtree, folder)
+        cls.template = folder / "sample"
+        subprocess.run([str(MAKE_SAMPLE), str(cls.template)], check=True, stdout=subprocess.DEVNULL)
 
     def setUp(self) -> None:
-        if not MAKE_SAMPLE.is_file():
-            self.fail(f"no sample maker at {MAKE_SAMPLE}: build the default preset first")
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="vandrel-python-"))
         self.addCleanup(shutil.rmtree, self.work)
 
     def fresh_prefix(self, name: str = "prefix") -> pathlib.Path:
         prefix = self.work / name
-        subprocess.run([str(MAKE_SAMPLE), str(prefix)], check=True, stdout=subprocess.DEVNULL)
+        shutil.copytree(self.template, prefix, symlinks=True)
         return prefix
 
-    def run_python(self, *arguments: str) -> subprocess.CompletedProcess:
+    def run_python(self, *arguments: str) -> "subprocess.CompletedProcess[str]":
         environment = dict(os.environ, PYTHONPATH=str(SOURCE / "python"))
         return subprocess.run([sys.executable, "-m", "vandrel", *arguments], env=environment,
                               capture_output=True, text=True, check=False)
 
-    def run_command(self, *arguments: str) -> subprocess.CompletedProcess:
+    def run_command(self, *arguments: str) -> "subprocess.CompletedProcess[str]":
         return subprocess.run([str(COMMAND), *arguments], capture_output=True, text=True, check=False)
 
 
 @contextlib.contextmanager
-def captured_stderr(path: pathlib.Path):
+def captured_stderr(path: pathlib.Path) -> Iterator[None]:
     """The library's own standard error (file descriptor 2), into a file."""
     sys.stderr.flush()
     saved = os.dup(2)
@@ -197,7 +207,8 @@ class CommandTest(SampleTestCase):
         self.assertEqual([item["path"] for item in json.loads(result.stdout)], FIRST_LIST)
 
     def test_usage_errors_exit_2(self) -> None:
-        for arguments in [[], ["frobnicate"], ["identify"], ["list", "--bogus"]]:
+        cases: List[List[str]] = [[], ["frobnicate"], ["identify"], ["list", "--bogus"]]
+        for arguments in cases:
             with self.subTest(arguments=arguments):
                 self.assertEqual(self.run_python(*arguments).returncode, 2)
 

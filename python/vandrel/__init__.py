@@ -146,7 +146,7 @@ class InstalledBrowser:
 
 
 def _status_text(status: int) -> str:
-    text = library().vandrel_status_text(status)
+    text: Optional[bytes] = library().vandrel_status_text(status)
     return text.decode("ascii", errors="replace") if text else "unknown status"
 
 

@@ -9,7 +9,7 @@ library failed or could not be loaded; 2 for a usage error.
 import argparse
 import json
 import sys
-from typing import Iterable, List, Optional, Sequence
+from typing import Any, Dict, Iterable, List, Optional, Sequence
 
 from . import (InstalledBrowser, StoreWriteError, VandrelError, __version__, browsers,
                get_browser_path_list, get_browser_version, save_browser_path_list, update_list)
@@ -17,8 +17,8 @@ from . import (InstalledBrowser, StoreWriteError, VandrelError, __version__, bro
 _OK, _STORE_FAILED, _USAGE = 0, 1, 2
 
 
-def _classified(paths: Iterable[str], prefix: Optional[str]) -> List[dict]:
-    items = []
+def _classified(paths: Iterable[str], prefix: Optional[str]) -> List[Dict[str, Any]]:
+    items: List[Dict[str, Any]] = []
     for path in paths:
         browser, minor = get_browser_version(path, prefix=prefix)
         item = {"path": path, "browser": browser.label, "number": int(browser)}

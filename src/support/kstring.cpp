@@ -4,10 +4,15 @@
 
 #include <cctype>
 #include <cstring>
+#include <memory>
 
 #include "platform/win32_api.h"
 
 namespace {
+
+struct FreeBstr {
+    void operator()(OLECHAR* text) const { SysFreeString(text); }
+};
 
 const char* or_empty(const char* text) { return text != nullptr ? text : ""; }
 
@@ -122,9 +127,10 @@ void KString::UnlockBuffer(int length) {
 BSTR KString::ToBstr() const {
     const int length = static_cast<int>(text_.size());
     const int wide_length = MultiByteToWideChar(CP_ACP, 0, text_.data(), length, nullptr, 0);
-    BSTR result = SysAllocStringLen(nullptr, static_cast<UINT>(wide_length));
+    // Held until it is handed out, so that an exception of the conversion frees it.
+    std::unique_ptr<OLECHAR, FreeBstr> result(SysAllocStringLen(nullptr, static_cast<UINT>(wide_length)));
     if (result != nullptr) {
-        MultiByteToWideChar(CP_ACP, 0, text_.data(), length, result, wide_length);
+        MultiByteToWideChar(CP_ACP, 0, text_.data(), length, result.get(), wide_length);
     }
-    return result;
+    return result.release();
 }

@@ -334,6 +334,35 @@ VersionInfo ProductVersionInfo(const ProductStrings& product) {
     return info;
 }
 
+FourPartVersion DottedVersion(const std::string& text) {
+    std::uint16_t parts[4] = {0, 0, 0, 0};
+    std::size_t at = 0;
+    for (std::uint16_t& part : parts) {
+        std::uint32_t number = 0;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            number = number * 10 + static_cast<std::uint32_t>(text[at++] - '0');
+        }
+        part = static_cast<std::uint16_t>(number);
+        if (at >= text.size() || text[at] != '.') break;
+        ++at;
+    }
+    return {parts[0], parts[1], parts[2], parts[3]};
+}
+
+ProductStrings ChromiumStyleProduct(const std::string& company, const std::string& product,
+                                    const std::string& file_name, const std::string& version) {
+    ProductStrings strings;
+    strings.company = company;
+    strings.product = product;
+    strings.description = product;
+    strings.original_filename = file_name;
+    strings.file_version = version;
+    strings.product_version = version;
+    strings.fixed_file_version = DottedVersion(version);
+    strings.fixed_product_version = strings.fixed_file_version;
+    return strings;
+}
+
 VersionInfo BrowserVersionInfo(const std::string& company, std::uint16_t major, std::uint16_t minor) {
     VersionInfo info;
     info.file_version = {major, minor, 0, 0};

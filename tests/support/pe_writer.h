@@ -106,6 +106,13 @@ struct ProductStrings {
 };
 VersionInfo ProductVersionInfo(const ProductStrings& product);
 
+// The numbers of a dotted version text, "131.0.6778.86"; a part that is not a number ends it.
+FourPartVersion DottedVersion(const std::string& text);
+// What a Chromium-family executable states: the product name also as its description, one
+// version text as file and product version, the same fixed versions, US English.
+ProductStrings ChromiumStyleProduct(const std::string& company, const std::string& product,
+                                    const std::string& file_name, const std::string& version);
+
 // Translation 0409/04b0 with CompanyName = company; file and product version major.minor.0.0.
 VersionInfo BrowserVersionInfo(const std::string& company, std::uint16_t major, std::uint16_t minor);
 // A PE32 executable with that version resource.

@@ -24,33 +24,11 @@ constexpr char kDeveloperHash[] = "C3B6E5F1A7D24908";
 constexpr char kBraveSuffix[] = "Z4QKXW2RTM6YBNVJH3LPUDF7GE";
 constexpr char kChromiumSuffix[] = "TFMVRFVME5QY6U4BBVKW7UPHQY";
 
-// The four numbers of a dotted version text; parts past the fourth or not numeric end it.
-FourPartVersion dotted(const std::string& text) {
-    std::uint16_t parts[4] = {0, 0, 0, 0};
-    std::size_t at = 0;
-    for (std::uint16_t& part : parts) {
-        std::uint32_t number = 0;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9') number = number * 10 + (text[at++] - '0');
-        part = static_cast<std::uint16_t>(number);
-        if (at >= text.size() || text[at] != '.') break;
-        ++at;
-    }
-    return {parts[0], parts[1], parts[2], parts[3]};
-}
-
-// A Chromium-style resource: one version text, the same fixed versions, US English.
+// A Chromium-style resource, with the internal name these builds give (chrome_exe).
 ProductStrings chromium_style(const char* company, const char* product, const char* file_name,
                               const char* version) {
-    ProductStrings strings;
-    strings.company = company;
-    strings.product = product;
-    strings.description = product;
-    strings.original_filename = file_name;
+    ProductStrings strings = test::ChromiumStyleProduct(company, product, file_name, version);
     strings.internal_name = std::string(file_name).substr(0, std::string(file_name).find('.')) + "_exe";
-    strings.file_version = version;
-    strings.product_version = version;
-    strings.fixed_file_version = dotted(version);
-    strings.fixed_product_version = dotted(version);
     return strings;
 }
 
@@ -58,15 +36,10 @@ ProductStrings chromium_style(const char* company, const char* product, const ch
 // string table of the neutral language.
 ProductStrings gecko_style(const char* company, const char* product, const char* description,
                            const char* file_name, const char* version, std::uint16_t build) {
-    ProductStrings strings;
-    strings.company = company;
-    strings.product = product;
+    ProductStrings strings = test::ChromiumStyleProduct(company, product, file_name, version);
     strings.description = description;
-    strings.original_filename = file_name;
     strings.internal_name = product;
-    strings.file_version = version;
-    strings.product_version = version;
-    const FourPartVersion fixed{dotted(version).major, 0, 0, build};
+    const FourPartVersion fixed{test::DottedVersion(version).major, 0, 0, build};
     strings.fixed_file_version = fixed;
     strings.fixed_product_version = fixed;
     strings.translation = test::Translation{0x0000, 0x04b0};
@@ -128,6 +101,18 @@ public:
         Text(key + "\\shell\\open\\command", std::nullopt, command);
         if (!opens_html) return;
         for (const char* type : {".htm", ".html"}) Text(kClasses + std::string(type) + "\\OpenWithProgids", prog_id, "");
+    }
+
+    // What a Chromium-family installer registers: StartMenuInternet with its Capabilities,
+    // the ProgId, and the uninstall entry, whose command runs setup.exe of the version folder.
+    void ChromiumBrowser(const std::string& name, const std::string& display, const std::string& exe_path,
+                         const std::string& prog_id, const std::string& version, const std::string& entry,
+                         const std::string& publisher, const std::string& setup_arguments) {
+        const std::string dir = folder_of(exe_path);
+        StartMenu(name, display, exe_path, prog_id, prog_id);
+        ProgId(prog_id, display + " HTML Document", quoted(exe_path) + " --single-argument %1", true);
+        Uninstall(entry, display, version, exe_path + ",0", dir, publisher,
+                  quoted(dir + "\\" + version + "\\Installer\\setup.exe") + setup_arguments);
     }
 
     // App Paths is one key for both views: it looks the same whoever writes it.
@@ -203,10 +188,8 @@ void chrome_canary(Layout& layout) {
     const char* version = "133.0.6892.0";
     layout.files.push_back(exe(path, Machine::x64, chromium_style("Google LLC", "Google Chrome", "chrome.exe", version)));
     Installer user(layout, Root::user, Writer::any);
-    user.StartMenu("Google Chrome Canary", "Google Chrome Canary", path, "ChromeSSHTM", "ChromeSSHTM");
-    user.ProgId("ChromeSSHTM", "Chrome Canary HTML Document", quoted(path) + " --single-argument %1", true);
-    user.Uninstall("Google Chrome SxS", "Google Chrome Canary", version, path + ",0", dir, "Google LLC",
-                   quoted(dir + "\\" + version + "\\Installer\\setup.exe") + " --uninstall --chrome-sxs");
+    user.ChromiumBrowser("Google Chrome Canary", "Google Chrome Canary", path, "ChromeSSHTM", version,
+                         "Google Chrome SxS", "Google LLC", " --uninstall --chrome-sxs");
     user.Updater("Software\\Google\\Update", "{4EA16AC7-FD5A-47C3-875B-DBF4A2008C20}", version, "x64-canary",
                  dir + "\\" + version + "\\Installer\\setup.exe");
 }
@@ -228,12 +211,10 @@ void edge(Layout& layout) {
                                chromium_style(microsoft, "Microsoft Edge Update", "MicrosoftEdgeUpdate.exe",
                                               "1.3.195.35")));
     Installer x86(layout, Root::machine, Writer::x86);
-    x86.StartMenu("Microsoft Edge", "Microsoft Edge", path, "MSEdgeHTM", "MSEdgeHTM");
-    x86.ProgId("MSEdgeHTM", "Microsoft Edge HTML Document", quoted(path) + " --single-argument %1", true);
+    x86.ChromiumBrowser("Microsoft Edge", "Microsoft Edge", path, "MSEdgeHTM", version, "Microsoft Edge", microsoft,
+                        " --uninstall --msedge --channel=stable --system-level");
     x86.AppPath("msedge.exe", path);
     const std::string setup = dir + "\\" + version + "\\Installer\\setup.exe";
-    x86.Uninstall("Microsoft Edge", "Microsoft Edge", version, path + ",0", dir, microsoft,
-                  quoted(setup) + " --uninstall --msedge --channel=stable --system-level");
     x86.Updater("Software\\Microsoft\\EdgeUpdate", "{56EB18F8-B008-4CBD-B6D2-8C97FE7E9062}", version, "", setup);
     const std::string webview_dir = "{PF86}\\Microsoft\\EdgeWebView\\Application";
     x86.Uninstall("Microsoft EdgeWebView", "Microsoft Edge WebView2 Runtime", version, webview + ",0", webview_dir,
@@ -294,12 +275,10 @@ void brave(Layout& layout) {
     // A per-user install beside an older scheme: its names carry the user's suffix.
     Installer user(layout, Root::user, Writer::any);
     const std::string suffix = std::string(".") + kBraveSuffix;
-    user.StartMenu("Brave" + suffix, "Brave", path, "BraveHTML" + suffix, "BraveHTML" + suffix);
-    user.ProgId("BraveHTML" + suffix, "Brave HTML Document", quoted(path) + " --single-argument %1", true);
+    user.ChromiumBrowser("Brave" + suffix, "Brave", path, "BraveHTML" + suffix, version, "BraveSoftware Brave-Browser",
+                         "Brave Software Inc", " --uninstall");
     user.AppPath("brave.exe", path);
     const std::string setup = dir + "\\" + version + "\\Installer\\setup.exe";
-    user.Uninstall("BraveSoftware Brave-Browser", "Brave", version, path + ",0", dir, "Brave Software Inc",
-                   quoted(setup) + " --uninstall");
     user.Updater("Software\\BraveSoftware\\Update", "{AFE6A462-C574-4B8A-AF43-4CC60DF4563B}", version,
                  "x64-release", setup);
 }
@@ -337,10 +316,8 @@ void vivaldi_user(Layout& layout) {
     const char* version = "7.0.3495.27";
     vivaldi(layout, "{LAD}", version);
     Installer user(layout, Root::user, Writer::any);
-    user.StartMenu("Vivaldi", "Vivaldi", path, "VivaldiHTM", "VivaldiHTM");
-    user.ProgId("VivaldiHTM", "Vivaldi HTML Document", quoted(path) + " --single-argument %1", true);
-    user.Uninstall("Vivaldi", "Vivaldi", version, path + ",0", dir, "Vivaldi Technologies AS",
-                   quoted(dir + "\\" + version + "\\Installer\\setup.exe") + " --uninstall");
+    user.ChromiumBrowser("Vivaldi", "Vivaldi", path, "VivaldiHTM", version, "Vivaldi", "Vivaldi Technologies AS",
+                         " --uninstall");
 }
 
 void chromium(Layout& layout) {
@@ -351,10 +328,8 @@ void chromium(Layout& layout) {
                                chromium_style("The Chromium Authors", "Chromium", "chrome.exe", version)));
     Installer user(layout, Root::user, Writer::any);
     const std::string suffix = std::string(".") + kChromiumSuffix;
-    user.StartMenu("Chromium" + suffix, "Chromium", path, "ChromiumHTM" + suffix, "ChromiumHTM" + suffix);
-    user.ProgId("ChromiumHTM" + suffix, "Chromium HTML Document", quoted(path) + " --single-argument %1", true);
-    user.Uninstall("Chromium", "Chromium", version, path + ",0", dir, "Chromium",
-                   quoted(dir + "\\" + version + "\\Installer\\setup.exe") + " --uninstall");
+    user.ChromiumBrowser("Chromium" + suffix, "Chromium", path, "ChromiumHTM" + suffix, version, "Chromium", "Chromium",
+                         " --uninstall");
 }
 
 // What a Wine prefix brings of its own: its Internet Explorer in both Program Files, App
