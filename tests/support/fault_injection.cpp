@@ -94,6 +94,7 @@ void install_all(SyscallTable& t) {
     install<Call::stat, &SyscallTable::stat>(t);
     install<Call::lstat, &SyscallTable::lstat>(t);
     install<Call::fstat, &SyscallTable::fstat>(t);
+    install<Call::statfs, &SyscallTable::statfs>(t);
     install<Call::lock, &SyscallTable::lock>(t);
     install<Call::readlink, &SyscallTable::readlink>(t);
     install<Call::opendir, &SyscallTable::opendir>(t);
@@ -109,7 +110,7 @@ static_assert(sizeof(SyscallTable) == kCallKinds * sizeof(void*), "a system call
 
 constexpr std::array<const char*, kCallKinds> kNames = {
     "open", "close", "read", "pread", "write", "fsync", "fdatasync", "ftruncate", "rename", "unlink",
-    "mkdir", "stat", "lstat", "fstat", "lock", "readlink", "opendir", "readdir", "closedir", "clock_gettime",
+    "mkdir", "stat", "lstat", "fstat", "statfs", "lock", "readlink", "opendir", "readdir", "closedir", "clock_gettime",
     "getpid", "getuid",
 };
 

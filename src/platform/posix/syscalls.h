@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/types.h>
 #include <ctime>
 
@@ -25,6 +26,7 @@ struct SyscallTable {
     int (*stat)(const char* path, struct stat* info);
     int (*lstat)(const char* path, struct stat* info);
     int (*fstat)(int fd, struct stat* info);
+    int (*statfs)(const char* path, struct statfs* info);
     // fcntl with F_GETLK, F_SETLK or F_SETLKW.
     int (*lock)(int fd, int command, struct flock* lock);
     ssize_t (*readlink)(const char* path, char* buffer, size_t size);

@@ -110,6 +110,9 @@ typedef HKEY* PHKEY;
 #define E_INVALIDARG (static_cast<HRESULT>(0x80070057u))
 #define E_OUTOFMEMORY (static_cast<HRESULT>(0x8007000Eu))
 #define HRESULT_FROM_WIN32_FILE_NOT_FOUND (static_cast<HRESULT>(0x80070002u))
+#define HRESULT_FROM_WIN32(error) \
+    (static_cast<HRESULT>(error) <= 0 ? static_cast<HRESULT>(error) \
+                                      : static_cast<HRESULT>((static_cast<DWORD>(error) & 0xFFFFu) | 0x80070000u))
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
 

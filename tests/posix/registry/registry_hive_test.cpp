@@ -156,15 +156,15 @@ TEST(RegistryHive, NewKeysAndValuesGoWhereWineSortsThem) {
     EXPECT_TRUE(again.key_exists(u"A\\B\\Another"));
 }
 
-TEST(RegistryHive, TextValuesAndNewKeysAreAddedAtTheEndAndTheRestNeedsARewrite) {
+TEST(RegistryHive, NewTextValuesAndNewKeysAreAddedAtTheEndAndTheRestNeedsARewrite) {
     Hive hive(kFile);
     EXPECT_EQ(hive.addition(), std::string_view());
-    hive.set_value(u"a\\b", u"MIXED", sz(u"new"), kNow);
+    hive.set_value(u"a\\b", u"Fresh", sz(u"new"), kNow);
     EXPECT_TRUE(hive.create_key(u"a\\b\\Another", kNow));
-    // Each in a section of its own, the names keeping their first spelling.
-    EXPECT_EQ(hive.addition(), "\n[A\\\\B] 1800000000\n#time=1dda4c66b338000\n\"Mixed\"=\"new\"\n"
+    // Each in a section of its own, the key keeping its first spelling.
+    EXPECT_EQ(hive.addition(), "\n[A\\\\B] 1800000000\n#time=1dda4c66b338000\n\"Fresh\"=\"new\"\n"
                                "\n[A\\\\B\\\\Another] 1800000000\n#time=1dda4c66b338000\n");
-    EXPECT_EQ(hive.value(u"A\\B", u"mixed")->bytes, sz(u"new").bytes);
+    EXPECT_EQ(hive.value(u"A\\B", u"fresh")->bytes, sz(u"new").bytes);
     hive.mark_saved();
     EXPECT_FALSE(hive.changed());
     const struct {
@@ -174,6 +174,8 @@ TEST(RegistryHive, TextValuesAndNewKeysAreAddedAtTheEndAndTheRestNeedsARewrite) 
         {"dword", [](Hive& h) { h.set_value(u"A\\B", u"n", ValueData{4, std::string(4, '\1')}, kNow); }},
         {"text without NUL", [](Hive& h) { h.set_value(u"A\\B", u"n", ValueData{1, "a"}, kNow); }},
         {"delete", [](Hive& h) { h.delete_key(u"Z", kNow); }},
+        // A cut line of an existing name would cost Wine the old value.
+        {"text over an existing value", [](Hive& h) { h.set_value(u"a\\b", u"MIXED", sz(u"new"), kNow); }},
     };
     for (const auto& r : rewrites) {
         Hive copy(kFile);
@@ -183,16 +185,16 @@ TEST(RegistryHive, TextValuesAndNewKeysAreAddedAtTheEndAndTheRestNeedsARewrite) 
     }
 }
 
-TEST(RegistryHive, AnAdditionCutAnywhereReadsAsTheOldValueOrTheNew) {
+TEST(RegistryHive, AnAdditionCutAnywhereKeepsEveryOldValueAndAddsTheNewOneWholeOrNot) {
     Hive hive(kFile);
-    hive.set_value(u"A\\B", u"Mixed", sz(u"new \"quoted\" \\ value"), kNow);
+    hive.set_value(u"A\\B", u"Fresh", sz(u"new \"quoted\" \\ value"), kNow);
     hive.set_value(u"A\\B\\Child", u"t", sz(u"x"), kNow);
     const std::string addition(*hive.addition());
     for (std::size_t cut = 0; cut <= addition.size(); ++cut) {
         const Hive torn(kFile + addition.substr(0, cut));
-        const auto mixed = torn.value(u"A\\B", u"Mixed");
-        ASSERT_TRUE(mixed) << cut;
-        EXPECT_TRUE(mixed->bytes == sz(u"m").bytes || mixed->bytes == sz(u"new \"quoted\" \\ value").bytes) << cut;
+        EXPECT_EQ(torn.value(u"A\\B", u"Mixed")->bytes, sz(u"m").bytes) << cut;
+        const auto fresh = torn.value(u"A\\B", u"Fresh");
+        EXPECT_TRUE(!fresh || fresh->bytes == sz(u"new \"quoted\" \\ value").bytes) << cut;
         EXPECT_EQ(torn.value(u"A\\B", u"x")->bytes, std::string("\1\2\3")) << cut;
         EXPECT_EQ(torn.value(u"A\\B\\Child", u"v")->bytes, std::string("\1\0\0\0", 4)) << cut;
         EXPECT_EQ(torn.serialize(), kFile + addition.substr(0, cut));

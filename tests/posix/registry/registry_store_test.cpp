@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -186,6 +188,32 @@ TEST_F(RegistryStoreTest, AValueIsAddedAtTheEndWithinOnePageAndAnotherProcessesA
         // Another process adds a later section of the same key, as this layer would.
         std::ofstream(UserReg(), std::ios::binary | std::ios::app) << "\n[Software\\\\Pad] 2\n\"v\"=\"theirs\"\n";
         EXPECT_STREQ(ReadRegString("Software\\Pad", "v", HKEY_CURRENT_USER, ""), "theirs");
+    }
+}
+
+// Reports every file system as NFS, where an addition is not shown harmless after a crash.
+int statfs_as_nfs(const char* path, struct statfs* info) {
+    const int result = vandrel::posix::default_syscalls().statfs(path, info);
+    info->f_type = 0x6969;
+    return result;
+}
+
+TEST_F(RegistryStoreTest, AValueAddedOnAFileSystemNotReasonedForRewritesTheFile) {
+    const std::string text = kUserHeader + "\n[Software\\\\Pad] 1\n\"p\"=\"old\"\n";
+    for (const bool nfs : {false, true}) {
+        SCOPED_TRACE(nfs ? "NFS" : "this file system");
+        WriteText(UserReg(), text);
+        struct stat before = {};
+        ASSERT_EQ(stat(UserReg().c_str(), &before), 0);
+        if (nfs) syscalls().statfs = statfs_as_nfs;
+        EXPECT_TRUE(WriteRegString("Software\\Pad", "v", HKEY_CURRENT_USER, "value"));
+        syscalls() = vandrel::posix::default_syscalls();
+        struct stat after = {};
+        ASSERT_EQ(stat(UserReg().c_str(), &after), 0);
+        // Appended: the same file, grown; rewritten: a new file renamed over it.
+        EXPECT_EQ(after.st_ino != before.st_ino, nfs);
+        EXPECT_STREQ(ReadRegString("Software\\Pad", "v", HKEY_CURRENT_USER, ""), "value");
+        EXPECT_STREQ(ReadRegString("Software\\Pad", "p", HKEY_CURRENT_USER, ""), "old");
     }
 }
 

@@ -131,8 +131,8 @@ TEST_P(RegistryWineTest, WineReadsBackWhatTheLayerWrote) {
         DWORD type;
         std::string bytes;
     } values[] = {
-        // Values not written as quoted strings rewrite the file; the texts after them are
-        // added at its end, each in a section of its own, one of them set twice.
+        // Values not written as quoted strings rewrite the file; new texts are added at
+        // its end, each in a section of its own; a text set again ("plain") rewrites it.
         {"zero", REG_SZ, ""},
         {"dword", REG_DWORD, std::string("\x78\x56\x34\x12", 4)},
         {"binary", REG_BINARY, std::string(90, '\x5a')},
@@ -172,7 +172,7 @@ TEST_P(RegistryWineTest, WineReadsBackWhatTheLayerWrote) {
     };
     std::size_t sections = 0;
     for (const Section& s : ours) sections += s.path == u"Software\\Vandrel Round Trip";
-    EXPECT_GT(sections, 8u);
+    EXPECT_EQ(sections, 8u) << "the merged section of the last rewrite and the seven texts added after it";
     EXPECT_EQ(find(ours).size(), std::size(values) - 1);
     EXPECT_EQ(find(ours).at(u"plain"), "\"plain\"=\"C:\\\\dir\\\\\\\"quoted\\\"\\\\x\\0\"");
     EXPECT_EQ(find(theirs), find(ours));

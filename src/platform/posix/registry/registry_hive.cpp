@@ -443,18 +443,21 @@ void Hive::set_value(std::u16string_view path, std::u16string_view name, const V
     const auto range = range_of(fold_path(path));
     // The name keeps the spelling it was first written with.
     std::u16string spelling(name);
-    for (std::size_t r = range.first; r < range.second; ++r) {
+    bool exists = false;
+    for (std::size_t r = range.first; r < range.second && !exists; ++r) {
         const auto& lines = body_of(sorted_[r]).lines;
         const auto it = std::find_if(lines.begin(), lines.end(),
                                      [&](const Line& l) { return l.value && l.folded_name == folded_name; });
         if (it != lines.end()) {
             spelling = it->value->name;
-            break;
+            exists = true;
         }
     }
-    if (written_quoted(data)) {
-        // A section of its own with just this value: Wine merges a key's later sections
-        // into it, the later values winning, and so does this index.
+    // A new value goes in a section of its own at the end: Wine merges a key's later
+    // sections into it, and so does this index. A value that already exists is never
+    // set that way: Wine reads a value line cut short (a torn addition) as the value with
+    // no data, which would lose the old one, so changing it rewrites the file.
+    if (written_quoted(data) && !exists) {
         add_section(spelled(path), now_ns, format_value_line(spelling, data));
         return;
     }

@@ -134,17 +134,17 @@ bool write_all(int fd, const std::string& text) {
 }
 
 // Adds an addition at the end of the hive file, durably. The file must still be the one
-// that was read (same inode and size): only writers holding the lock change it.
+// that was read (same inode and size, a plain file with no other link): only writers
+// holding the lock change it.
 //
-// A crash must never leave a cut addition that Wine reads wrongly: Wine takes a value line
-// cut after its name as the value set to empty data, losing the value that stood before.
-// So the addition goes in one write() that stays within one 4 KiB page of the file, blank
-// lines first filling up the page it would have crossed. Linux copies a write into the page
-// cache page by page and gives up only between pages (a SIGKILL, a full disk), and raises
-// the file's size after each page, so readers and a crash see the addition whole or not at
-// all; blank lines cut anywhere are harmless. After a power cut the file system (ext4 orders
-// data before the size) shows the old size or the new page. A failed write or sync is taken
-// back by cutting the file to its old size.
+// An addition only adds: a new key section, or a value new to its key (see Hive::set_value).
+// Cut anywhere, or read as zeros, it costs at most the value being added: Wine reads a cut
+// key line as no key and a cut value line as that new value without data, and this layer
+// as no value; zeros read as an empty line. The addition still goes in one write() that
+// stays within one 4 KiB page of the file, blank lines first filling up the page it would
+// have crossed: Linux copies a write into the page cache page by page and raises the size
+// after each, so readers, who take no lock, see it whole or not at all. A failed write or
+// sync is taken back by cutting the file to its old size.
 bool append_file(const std::string& path, std::string_view addition, const struct stat& expected,
                  struct stat& written) {
     constexpr std::size_t kPage = 4096;
@@ -175,6 +175,29 @@ bool append_file(const std::string& path, std::string_view addition, const struc
     // Once synced the addition is stored, whatever close says: report it written.
     if (ok) syscalls().close(fd.release());
     return ok;
+}
+
+// Whether additions at the end of a file on this file system can only be lost whole or in
+// part, or read as zeros, after a crash: the states shown harmless to Wine and to this
+// layer. These file systems never show a crashed file's new length over blocks that hold
+// other, older data (ext4 in its default ordered mode, XFS, Btrfs, F2FS and ZFS order or
+// zero them; tmpfs does not outlive a crash; overlayfs writes to one of these). Elsewhere
+// (NFS, FUSE, FAT, unknown) the whole file is rewritten instead.
+bool appends_are_safe(const std::string& path) {
+    struct statfs info = {};
+    if (syscalls().statfs(path.c_str(), &info) != 0) return false;
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // XFS
+    case 0x9123683EUL: // Btrfs
+    case 0xF2F52010UL: // F2FS
+    case 0x2FC12FC1UL: // ZFS
+    case 0x01021994UL: // tmpfs
+    case 0x794C7630UL: // overlayfs
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool sync_folder(const std::string& folder) {
@@ -294,7 +317,7 @@ LONG change_hive(HiveId id, const std::function<LONG(Hive& hive)>& change) {
     // Values set as text go at the end of the file; the rest, and a file that has grown
     // too many repeated sections, is rewritten whole (which merges them).
     const auto addition = cached.state == State::present && !other_links ? cached.hive.addition() : std::nullopt;
-    if (addition && addition->size() <= 4096) {
+    if (addition && addition->size() <= 4096 && appends_are_safe(path)) {
         struct stat expected = {};
         expected.st_dev = cached.identity.device;
         expected.st_ino = cached.identity.inode;

@@ -156,3 +156,5 @@ LONG WINAPI RegDeleteKeyExW(HKEY root, LPCWSTR sub_key, REGSAM access, DWORD) {
     if (sub_key == nullptr) return reg::delete_key(root, std::nullopt);
     return reg::delete_key(root, sub_key, access & (KEY_WOW64_64KEY | KEY_WOW64_32KEY));
 }
+
+LONG WINAPI RegDeleteValueW(HKEY handle, LPCWSTR value_name) { return reg::delete_value(handle, name_of(value_name)); }

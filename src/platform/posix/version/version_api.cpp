@@ -1,4 +1,4 @@
-// POSIX stand-in: GetFileVersionInfoSizeA, GetFileVersionInfoA and VerQueryValueA over PE files of the prefix.
+// POSIX stand-in: GetFileVersionInfoSize, GetFileVersionInfo and VerQueryValue, ANSI and wide, over PE files of the prefix.
 #include "platform/posix/version/version_api.h"
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include "platform/posix/last_error.h"
 #include "platform/posix/files/path_resolve.h"
 #include "platform/posix/file_descriptor.h"
+#include "platform/posix/text/codepage.h"
 #include "platform/posix/syscalls.h"
 #include "platform/posix/version/version_block.h"
 #include "platform/posix/version/version_pe.h"
@@ -64,19 +65,25 @@ struct LastBlock {
 thread_local std::optional<LastBlock> last_block;
 
 // The resolved file of path, or nothing with error 2 for a missing file.
-std::optional<ResolvedPath> find_file(LPCSTR path) {
-    auto found = path != nullptr ? resolve_ansi_path(path) : std::nullopt;
+std::optional<ResolvedPath> find_file(const std::optional<std::u16string>& path) {
+    auto found = path ? resolve_path(*path) : std::nullopt;
     if (!found) set_last_error(ERROR_FILE_NOT_FOUND);
     return found;
 }
 
-} // namespace
-} // namespace vandrel::posix
+std::optional<std::u16string> wide_path(LPCSTR path) {
+    if (path == nullptr) return std::nullopt;
+    return ansi_to_utf16(path);
+}
+
+std::optional<std::u16string> wide_path(LPCWSTR path) {
+    if (path == nullptr) return std::nullopt;
+    return std::u16string(path);
+}
 
 // The size of the buffer below; the handle output is always 0. Windows reports
 // twice the raw size plus 4; this buffer is sized exactly for its layout.
-DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle) {
-    using namespace vandrel::posix;
+DWORD version_info_size(const std::optional<std::u16string>& path, LPDWORD handle) {
     if (handle != nullptr) *handle = 0;
     last_block.reset();
     auto found = find_file(path);
@@ -91,8 +98,7 @@ DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle) {
 
 // Fills data with the version information. Differs from Windows, which copies
 // what fits: a length short of the size above fails with 122 and writes nothing.
-BOOL WINAPI GetFileVersionInfoA(LPCSTR path, DWORD /*handle*/, DWORD length, LPVOID data) {
-    using namespace vandrel::posix;
+BOOL version_info(const std::optional<std::u16string>& path, DWORD length, LPVOID data) {
     if (data == nullptr) {
         set_last_error(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -115,14 +121,53 @@ BOOL WINAPI GetFileVersionInfoA(LPCSTR path, DWORD /*handle*/, DWORD length, LPV
     std::memcpy(data, block->data(), block->size());
     return TRUE;
 }
+
 // Locates "\", "\VarFileInfo\Translation", "\StringFileInfo\<lang><cp>\<name>" or any
-// other sub-block; text comes back in the ANSI code page. A null or empty name is
-// the root. On failure the outputs are left as they were.
-BOOL WINAPI VerQueryValueA(LPCVOID block, LPCSTR sub_block, LPVOID* buffer, UINT* length) {
+// other sub-block. A null or empty name is the root. On failure the outputs are left as they were.
+BOOL query_value(LPCVOID block, std::u16string_view sub_block, bool wide, LPVOID* buffer, UINT* length) {
     if (buffer == nullptr) return FALSE;
-    vandrel::posix::VersionValue value{};
-    if (!vandrel::posix::find_version_value(block, sub_block != nullptr ? sub_block : "", value)) return FALSE;
+    VersionValue value{};
+    if (!find_version_value(block, sub_block, wide, value)) return FALSE;
     *buffer = const_cast<void*>(value.data);
     if (length != nullptr) *length = value.length;
     return TRUE;
+}
+
+} // namespace
+} // namespace vandrel::posix
+
+DWORD WINAPI GetFileVersionInfoSizeA(LPCSTR path, LPDWORD handle) {
+    using namespace vandrel::posix;
+    return version_info_size(wide_path(path), handle);
+}
+
+DWORD WINAPI GetFileVersionInfoSizeW(LPCWSTR path, LPDWORD handle) {
+    using namespace vandrel::posix;
+    return version_info_size(wide_path(path), handle);
+}
+
+BOOL WINAPI GetFileVersionInfoA(LPCSTR path, DWORD /*handle*/, DWORD length, LPVOID data) {
+    using namespace vandrel::posix;
+    return version_info(wide_path(path), length, data);
+}
+
+BOOL WINAPI GetFileVersionInfoW(LPCWSTR path, DWORD /*handle*/, DWORD length, LPVOID data) {
+    using namespace vandrel::posix;
+    return version_info(wide_path(path), length, data);
+}
+
+// Text comes back in the ANSI code page, its length in characters with the NUL.
+BOOL WINAPI VerQueryValueA(LPCVOID block, LPCSTR sub_block, LPVOID* buffer, UINT* length) {
+    using namespace vandrel::posix;
+    return query_value(block, ansi_to_utf16(sub_block != nullptr ? sub_block : ""), false, buffer, length);
+}
+
+// Text comes back as the tree holds it, its length the characters the tree gives it.
+// As Wine: a name not found sets the length to 0.
+BOOL WINAPI VerQueryValueW(LPCVOID block, LPCWSTR sub_block, LPVOID* buffer, PUINT length) {
+    using namespace vandrel::posix;
+    const BOOL found = query_value(block, sub_block != nullptr ? std::u16string_view(sub_block) : std::u16string_view(),
+                                   true, buffer, length);
+    if (!found && buffer != nullptr && length != nullptr) *length = 0;
+    return found;
 }

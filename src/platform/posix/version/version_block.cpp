@@ -1,6 +1,7 @@
 // POSIX stand-in: the layout of the version-information buffer and the walk of its VS_VERSIONINFO tree.
 #include "platform/posix/version/version_block.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -139,7 +140,7 @@ std::vector<unsigned char> build_version_block(std::string_view raw_tree) {
     return block;
 }
 
-bool find_version_value(const void* block, std::string_view sub_block, VersionValue& value) {
+bool find_version_value(const void* block, std::u16string_view sub_block, bool wide, VersionValue& value) {
     if (block == nullptr) return false;
     const auto* base = static_cast<const unsigned char*>(block);
     if (get32(base) != kMagic) return false;
@@ -152,10 +153,10 @@ bool find_version_value(const void* block, std::string_view sub_block, VersionVa
     bool root = true;
     std::size_t start = 0;
     while (node && start <= sub_block.size()) {
-        std::size_t end = sub_block.find('\\', start);
-        if (end == std::string_view::npos) end = sub_block.size();
+        std::size_t end = sub_block.find(u'\\', start);
+        if (end == std::u16string_view::npos) end = sub_block.size();
         if (end > start) {
-            const std::u16string name = ansi_to_utf16(sub_block.substr(start, end - start));
+            const std::u16string name(sub_block.substr(start, end - start));
             std::optional<Node> found;
             each_child(raw, *node, [&](const Node& child) {
                 if (!key_is(raw, child, name)) return false;
@@ -179,7 +180,13 @@ bool find_version_value(const void* block, std::string_view sub_block, VersionVa
         value = VersionValue{raw + node->value_offset, static_cast<unsigned>(node->value_bytes)};
         return true;
     }
-    // Text comes from its record in the text area.
+    if (wide) {
+        const std::size_t units = std::min<std::size_t>(node->value_length, node->value_bytes / 2);
+        if (units == 0) return false;
+        value = VersionValue{raw + node->value_offset, static_cast<unsigned>(units)};
+        return true;
+    }
+    // ANSI text comes from its record in the text area.
     std::size_t at = 0;
     while (at + 8 <= text_size) {
         const unsigned char* record = base + text_offset + at;

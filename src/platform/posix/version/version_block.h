@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string_view>
+#include <string>
 #include <vector>
 
 namespace vandrel::posix {
@@ -24,7 +25,9 @@ struct VersionValue {
 // (a missing leading, a trailing or a doubled backslash) are skipped.
 // Nothing when the block was not built here, the name is not found, or the
 // piece is empty or damaged.
-bool find_version_value(const void* block, std::string_view sub_block, VersionValue& value);
+// Text comes as the ANSI copy (wide false) or as stored in the tree, UTF-16 with the length
+// the tree gives it (wide true).
+bool find_version_value(const void* block, std::u16string_view sub_block, bool wide, VersionValue& value);
 
 } // namespace vandrel::posix
 
