@@ -1,11 +1,12 @@
 #!/bin/sh
 # Creates (init) or stops (stop) the build tree's Wine prefix named by WINEPREFIX.
+# WINEARCH (default win32) chooses the kind of prefix that init makes.
 set -e
 if [ -z "${WINEPREFIX:-}" ]; then
     echo "wine-prefix.sh: WINEPREFIX is not set" >&2
     exit 2
 fi
-export WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+export WINEARCH="${WINEARCH:-win32}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 case "$1" in
     init)

@@ -23,6 +23,8 @@ if [ "$1" = "--one" ]; then
         --show-leak-kinds=definite,indirect --soname-synonyms=somalloc=nouserintercepts --log-file="$out/$name.%p.log" "$3" $args >"$out/$name.out" 2>&1 ||
         status=$?
     echo "$name $status" >>"$out/status"
+    # What the program made (Wine prefixes among it) goes; its logs stay in $out.
+    cd "$out" && rm -rf "$out/run/$name"
     exit 0
 fi
 build=${1:-build/default}

@@ -58,13 +58,14 @@ def _print_browsers(found: List[InstalledBrowser], as_json: bool) -> None:
         print("No browsers found.")
         return
     rows = [("NAME", "VERSION", "CHANNEL", "ARCH", "SCOPE", "PATH")]
-    rows += [(b.name, b.version, b.channel or "-", b.arch, b.scope, b.path) for b in found]
+    rows += [(b.name or "-", b.version, b.channel or "-", b.arch, b.scope, b.path) for b in found]
     widths = [max(len(row[column]) for row in rows) for column in range(len(rows[0]))]
     marks = ["  "] + ["* " if browser.default else "  " for browser in found]
     for mark, row in zip(marks, rows):
         cells = [cell + " " * (width - len(cell) + 2) for cell, width in zip(row[:-1], widths)]
         print(mark + "".join(cells) + row[-1])
-    print("(* the default browser)")
+    if any(browser.default for browser in found):
+        print("(* the default browser for http)")
 
 
 def _parser() -> argparse.ArgumentParser:

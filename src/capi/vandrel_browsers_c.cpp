@@ -2,11 +2,10 @@
 // ListInstalledBrowsers, each field handed out as a NUL-terminated UTF-8 text.
 #include <cstddef>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "capi/guarded_call.h"
 #include "vandrel_browsers.h"
 #include "vandrel_c.h"
 
@@ -40,7 +39,7 @@ extern "C" {
 vandrel_status vandrel_browsers_find(vandrel_browsers** browsers) noexcept {
     if (browsers == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
     *browsers = nullptr;
-    try {
+    return vandrel::capi::Guarded([&] {
         auto found = std::make_unique<vandrel_browsers>();
         found->records = vandrel::ListInstalledBrowsers();
         found->found_by.reserve(found->records.size());
@@ -49,13 +48,7 @@ vandrel_status vandrel_browsers_find(vandrel_browsers** browsers) noexcept {
         }
         *browsers = found.release();
         return VANDREL_OK;
-    } catch (const std::bad_alloc&) {
-        return VANDREL_ERROR_OUT_OF_MEMORY;
-    } catch (const std::length_error&) {
-        return VANDREL_ERROR_OUT_OF_MEMORY;
-    } catch (...) {
-        return VANDREL_ERROR_INTERNAL;
-    }
+    });
 }
 
 void vandrel_browsers_free(vandrel_browsers* browsers) noexcept { std::unique_ptr<vandrel_browsers> owned(browsers); }

@@ -6,10 +6,9 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
-#include <new>
-#include <stdexcept>
 #include <string>
 
+#include "capi/guarded_call.h"
 #include "list/browser_list.h"
 #include "vandrel.h"
 
@@ -38,19 +37,7 @@ static_assert(static_cast<int>(VANDREL_BROWSER_UNKNOWN) == BROWSER_UNKNOWN &&
 // GetBrowserVersion hands back 16-bit minors, so this value means "not written".
 constexpr std::uint32_t kNoMinor = 0xffffffffu;
 
-// Runs one call of the interface; no exception gets past it.
-template <typename Body>
-vandrel_status guarded(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const std::bad_alloc&) {
-        return VANDREL_ERROR_OUT_OF_MEMORY;
-    } catch (const std::length_error&) {
-        return VANDREL_ERROR_OUT_OF_MEMORY;
-    } catch (...) {
-        return VANDREL_ERROR_INTERNAL;
-    }
-}
+using vandrel::capi::Guarded;
 
 // A save whose values were all written is OK; each failed one has shown its box.
 vandrel_status status_of_save(int failed_values) {
@@ -82,7 +69,7 @@ const char* vandrel_status_text(vandrel_status status) noexcept {
 vandrel_status vandrel_list_create(vandrel_list** list) noexcept {
     if (list == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
     *list = nullptr;
-    return guarded([&] {
+    return Guarded([&] {
         *list = std::make_unique<vandrel_list>().release();
         return VANDREL_OK;
     });
@@ -128,7 +115,7 @@ vandrel_status vandrel_list_clear(vandrel_list* list) noexcept {
 
 vandrel_status vandrel_list_append(vandrel_list* list, const char* entry) noexcept {
     if (list == nullptr || entry == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
-    return guarded([&] {
+    return Guarded([&] {
         list->entries.emplace_back(entry);
         return VANDREL_OK;
     });
@@ -136,7 +123,7 @@ vandrel_status vandrel_list_append(vandrel_list* list, const char* entry) noexce
 
 vandrel_status vandrel_update_list(vandrel_list* list, const char* candidate) noexcept {
     if (list == nullptr || candidate == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
-    return guarded([&] {
+    return Guarded([&] {
         UpdateList(list->entries, KString(candidate));
         return VANDREL_OK;
     });
@@ -144,14 +131,14 @@ vandrel_status vandrel_update_list(vandrel_list* list, const char* candidate) no
 
 vandrel_status vandrel_save_browser_path_list(const vandrel_list* list) noexcept {
     if (list == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
-    return guarded([&] {
+    return Guarded([&] {
         return status_of_save(SaveBrowserPathListCounted(list->entries));
     });
 }
 
 vandrel_status vandrel_get_browser_path_list(vandrel_list* list) noexcept {
     if (list == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
-    return guarded([&] {
+    return Guarded([&] {
         return status_of_save(GetBrowserPathListCounted(list->entries));
     });
 }
@@ -159,7 +146,7 @@ vandrel_status vandrel_get_browser_path_list(vandrel_list* list) noexcept {
 vandrel_status vandrel_get_browser_version(const char* path, vandrel_browser* browser, vandrel_uint32* minor,
                                            int* minor_written) noexcept {
     if (path == nullptr || browser == nullptr) return VANDREL_ERROR_INVALID_ARGUMENT;
-    return guarded([&] {
+    return Guarded([&] {
         std::uint32_t value = kNoMinor;
         const BROWSER kind = GetBrowserVersion(path, &value);
         const bool written = value != kNoMinor;

@@ -148,4 +148,19 @@ TEST_F(VandrelCExceptionsTest, StoreCalls) {
     EXPECT_STREQ(front, microsoft_.c_str());
 }
 
+// The inventory builds many texts and records: a throw at any of its allocations gives
+// the status, no handle and no leak.
+TEST_F(VandrelCExceptionsTest, InventoryCall) {
+    const std::vector<Operation> operations = {
+        {"browsers", [] {
+             vandrel_browsers* found = nullptr;
+             const vandrel_status status = vandrel_browsers_find(&found);
+             EXPECT_EQ(found == nullptr, status != VANDREL_OK);
+             vandrel_browsers_free(found);
+             return status;
+         }},
+    };
+    expect_statuses_at_every_failure_point(operations, list_.list);
+}
+
 } // namespace

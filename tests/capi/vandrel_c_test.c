@@ -1,5 +1,5 @@
 /* A host written in C: the list handle, entries, status codes and the four
- * operations through vandrel_c.h and the shared library alone.
+ * operations and the browser inventory through vandrel_c.h and the shared library alone.
  *
  * Usage: vandrel_c_test [--sample]
  * With --sample the library's prefix holds the sample made by vandrel_make_sample,
@@ -259,6 +259,68 @@ static void test_sample(void) {
     vandrel_list_free(list);
 }
 
+/* The inventory handle: every field of every record, and what is refused. */
+static void test_inventory(int sample) {
+    vandrel_browsers* browsers = NULL;
+    size_t count = (size_t)-1;
+    size_t i;
+    int field;
+    int is_default = 42;
+    int defaults = 0;
+    int chrome = 0;
+    const char* text = NULL;
+    vandrel_browser classic = VANDREL_BROWSER_MS_7;
+
+    CHECK_STATUS(VANDREL_ERROR_INVALID_ARGUMENT, vandrel_browsers_find(NULL));
+    CHECK_STATUS(VANDREL_ERROR_INVALID_ARGUMENT, vandrel_browsers_count(NULL, &count));
+    CHECK_STATUS(VANDREL_OK, vandrel_browsers_find(&browsers));
+    CHECK(browsers != NULL);
+    CHECK_STATUS(VANDREL_ERROR_INVALID_ARGUMENT, vandrel_browsers_count(browsers, NULL));
+    CHECK_STATUS(VANDREL_OK, vandrel_browsers_count(browsers, &count));
+    CHECK(count != (size_t)-1);
+    for (i = 0; i < count; ++i) {
+        for (field = VANDREL_FIELD_PATH; field <= VANDREL_FIELD_FOUND_BY; ++field) {
+            text = NULL;
+            CHECK_STATUS(VANDREL_OK, vandrel_browsers_text(browsers, i, (vandrel_browser_field)field, &text));
+            CHECK(text != NULL);
+        }
+        CHECK_STATUS(VANDREL_OK, vandrel_browsers_text(browsers, i, VANDREL_FIELD_SCOPE, &text));
+        CHECK(strcmp(text, "machine") == 0 || strcmp(text, "user") == 0);
+        CHECK_STATUS(VANDREL_OK, vandrel_browsers_text(browsers, i, VANDREL_FIELD_PATH, &text));
+        CHECK(text[0] != '\0' && text[1] == ':');
+        if (strcmp(text, "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe") == 0) {
+            chrome = 1;
+            CHECK_STATUS(VANDREL_OK, vandrel_browsers_text(browsers, i, VANDREL_FIELD_FAMILY, &text));
+            CHECK(strcmp(text, "chrome") == 0);
+            CHECK_STATUS(VANDREL_OK, vandrel_browsers_text(browsers, i, VANDREL_FIELD_FOUND_BY, &text));
+            CHECK(strncmp(text, "start-menu,", 11) == 0);
+        }
+        CHECK_STATUS(VANDREL_OK, vandrel_browsers_is_default(browsers, i, &is_default));
+        CHECK(is_default == 0 || is_default == 1);
+        defaults += is_default;
+        CHECK_STATUS(VANDREL_OK, vandrel_browsers_classic(browsers, i, &classic));
+    }
+    CHECK(defaults <= 1);
+    CHECK(chrome == sample);
+    /* Past the end, an unknown field and null outputs are refused and leave the outputs alone. */
+    text = "untouched";
+    CHECK_STATUS(VANDREL_ERROR_INVALID_ARGUMENT, vandrel_browsers_text(browsers, count, VANDREL_FIELD_PATH, &text));
+    CHECK(strcmp(text, "untouched") == 0);
+    if (count > 0) {
+        CHECK_STATUS(VANDREL_ERROR_INVALID_ARGUMENT,
+                     vandrel_browsers_text(browsers, 0, (vandrel_browser_field)(VANDREL_FIELD_FOUND_BY + 1), &text));
+        CHECK_STATUS(VANDREL_ERROR_INVALID_ARGUMENT, vandrel_browsers_text(browsers, 0, VANDREL_FIELD_PATH, NULL));
+        CHECK_STATUS(VANDREL_ERROR_INVALID_ARGUMENT, vandrel_browsers_is_default(browsers, 0, NULL));
+        CHECK_STATUS(VANDREL_ERROR_INVALID_ARGUMENT, vandrel_browsers_classic(browsers, 0, NULL));
+    }
+    is_default = 42;
+    CHECK_STATUS(VANDREL_ERROR_INVALID_ARGUMENT, vandrel_browsers_is_default(browsers, count, &is_default));
+    CHECK(is_default == 42);
+    CHECK_STATUS(VANDREL_ERROR_INVALID_ARGUMENT, vandrel_browsers_classic(NULL, 0, &classic));
+    vandrel_browsers_free(browsers);
+    vandrel_browsers_free(NULL);
+}
+
 /* Without the sample: discovery and the store work on whatever the prefix holds. */
 static void test_store_round_trip(void) {
     vandrel_list* list = NULL;
@@ -281,6 +343,7 @@ int main(int argc, char** argv) {
     test_null_arguments();
     test_entries();
     test_missing_files();
+    test_inventory(sample);
     if (sample) {
         test_sample();
     } else {

@@ -169,8 +169,47 @@ class VandrelCommandTest(unittest.TestCase):
         self.assertEqual(self.lines("clear"), [])
         self.assertEqual(self.lines("list"), [NS7, NS4, NS6, NS3, IE6])
 
+    def browsers(self, *args):
+        return json.loads("\n".join(self.lines(*args)))
+
+    def test_browsers_json_has_exactly_the_record_fields(self):
+        records = self.browsers("browsers", "--json")
+        self.assertEqual(self.browsers("--json", "browsers"), records)
+        fields = ["path", "family", "name", "channel", "version", "arch", "scope", "default", "found_by", "classic"]
+        for record in records:
+            self.assertEqual(list(record), fields)
+            self.assertIn(record["scope"], ("machine", "user"))
+            self.assertIsInstance(record["default"], bool)
+            self.assertEqual(list(record["classic"]), ["browser", "number"])
+        by_path = {r["path"]: r for r in records}
+        chrome = by_path[PROGRAM + "Google\\Chrome\\Application\\chrome.exe"]
+        self.assertEqual((chrome["family"], chrome["name"], chrome["channel"], chrome["arch"], chrome["scope"]),
+                         ("chrome", "Google Chrome", "stable", "x64", "machine"))
+        self.assertEqual(chrome["found_by"][0], "start-menu")
+        self.assertEqual(by_path[NS7]["classic"], {"browser": "BROWSER_NS_7", "number": 12})
+        self.assertEqual([r["family"] for r in records if r["default"]], ["firefox"])
+        for record in records:
+            for decoy in ("webview", "update", "winebrowser", "notepad++", "pale moon", "wrong types"):
+                self.assertNotIn(decoy, record["path"].lower())
+
+    def test_browsers_table_lists_the_same_records(self):
+        records = self.browsers("browsers", "--json")
+        table = self.lines("browsers")
+        self.assertTrue(table[0].startswith("  NAME"), table[0])
+        self.assertEqual(len(table), len(records) + 2)
+        rows = table[1:-1]
+        for record, row in zip(records, rows):
+            self.assertTrue(row.endswith(record["path"]), row)
+            self.assertEqual(row.startswith("* "), record["default"], row)
+
+    def test_browsers_stores_nothing(self):
+        self.lines("browsers")
+        self.lines("browsers", "--json")
+        # A first "list" still finds the sample as a fresh one, so no store was written.
+        self.assertEqual(self.lines("list"), FIRST_LIST)
+
     def test_usage_errors_exit_2_with_a_message(self):
-        for args in ([], ["frobnicate"], ["identify"], ["save"], ["list", "extra"]):
+        for args in ([], ["frobnicate"], ["identify"], ["save"], ["list", "extra"], ["browsers", "extra"]):
             code, out, err = self.sample.run(*args)
             self.assertEqual(code, 2, args)
             self.assertNotEqual(err.strip(), "", args)

@@ -332,8 +332,9 @@ void chromium(Layout& layout) {
                          " --uninstall");
 }
 
-// What a Wine prefix brings of its own: its Internet Explorer in both Program Files, App
-// Paths to the 32-bit one, and http opened by winebrowser, a launcher that hands URLs on.
+// What a Wine prefix brings of its own: the Program Files folders in the registry, its
+// Internet Explorer in both, App Paths to the 32-bit one, and http opened by winebrowser,
+// a launcher that hands URLs on.
 void wine_prefix(Layout& layout) {
     ProductStrings ie;
     ie.company = "Microsoft Corporation";
@@ -352,6 +353,14 @@ void wine_prefix(Layout& layout) {
     SampleFile launcher = exe("C:\\windows\\system32\\winebrowser.exe", Machine::x64, {});
     launcher.has_version = false;
     layout.files.push_back(launcher);
+    // The Program Files folders, as each view states them.
+    constexpr char kCurrentVersion[] = "Software\\Microsoft\\Windows\\CurrentVersion";
+    Installer native(layout, Root::machine, Writer::x64);
+    native.Text(kCurrentVersion, "ProgramFilesDir", "{PF}");
+    native.Text(kCurrentVersion, "ProgramFilesDir (x86)", "{PF86}");
+    Installer redirected(layout, Root::machine, Writer::x86);
+    redirected.Text(kCurrentVersion, "ProgramFilesDir", "{PF86}");
+    redirected.Text(kCurrentVersion, "ProgramFilesDir (x86)", "{PF86}");
     Installer wine(layout, Root::machine, Writer::any);
     wine.Text(kAppPaths + std::string("iexplore.exe"), std::nullopt, "{PF86}\\Internet Explorer\\iexplore.exe");
     wine.Text(kAppPaths + std::string("iexplore.exe"), "Path", "{PF86}\\Internet Explorer;");

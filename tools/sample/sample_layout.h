@@ -62,8 +62,8 @@ Layout ClassicLayout();
 // Browsers of today, their side-by-side channels, per-user installs, the default set by
 // the user, and the decoys that look like browsers and are not.
 Layout ModernLayout();
-// What a prefix booted by Wine holds of its own: its Internet Explorer, and winebrowser
-// opening http; for a prefix made without Wine.
+// What a prefix booted by Wine holds of its own: the Program Files folders in the registry,
+// its Internet Explorer, and winebrowser opening http; for a prefix made without Wine.
 Layout WinePrefixLayout();
 
 } // namespace vandrel::sample

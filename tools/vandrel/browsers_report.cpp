@@ -24,7 +24,7 @@ std::size_t display_width(const std::string& text) {
 }
 
 Row row_of(const InstalledBrowser& browser) {
-    return {browser.name, browser.version, browser.channel.empty() ? "-" : browser.channel, browser.arch,
+    return {browser.name.empty() ? "-" : browser.name, browser.version, browser.channel.empty() ? "-" : browser.channel, browser.arch,
             browser.scope, browser.path};
 }
 
@@ -53,7 +53,9 @@ void PrintBrowserTable(std::ostream& out, const std::vector<InstalledBrowser>& b
     };
     print("  ", heading);
     for (const InstalledBrowser& browser : browsers) print(browser.is_default ? "* " : "  ", row_of(browser));
-    out << "(* the default browser)\n";
+    const bool any_default = std::any_of(browsers.begin(), browsers.end(),
+                                         [](const InstalledBrowser& browser) { return browser.is_default; });
+    if (any_default) out << "(* the default browser for http)\n";
 }
 
 void PrintBrowserJson(std::ostream& out, const std::vector<InstalledBrowser>& browsers) {

@@ -24,7 +24,7 @@ int _vsnprintf(char* buffer, std::size_t count, const char* format, va_list args
     }
     // Longer than the buffer: as much as fits, and no NUL.
     std::vector<char> whole(static_cast<std::size_t>(length) + 1);
-    static_cast<void>(std::vsnprintf(whole.data(), whole.size(), format, args)); // its length is known
+    if (std::vsnprintf(whole.data(), whole.size(), format, args) != length) return -1;
     std::memcpy(buffer, whole.data(), count);
     return static_cast<std::size_t>(length) == count ? length : -1;
 }
