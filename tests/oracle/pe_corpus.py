@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""GetBrowserVersion and the three version queries over every PE file that Debian's
-Wine packages ship: the POSIX version reader and Wine's own must agree on each file.
+"""GetBrowserVersion and the three version queries, ANSI and wide, over every PE file that
+Debian's Wine packages ship: the POSIX version reader and Wine's own must agree on each
+file, and both must read the machine type that the file's header states.
 
 Wine answers from its built-in version data for some files named like its own
 programs, so both builds read the files through links with neutral names
@@ -18,6 +19,19 @@ import oracle_common
 KNOWN = {}
 
 FOLDERS = ["/usr/lib/i386-linux-gnu/wine/i386-windows", "/usr/lib/x86_64-linux-gnu/wine/x86_64-windows"]
+
+
+def header_machine(path):
+    """The machine field of the COFF header as the file holds it; None without a PE header."""
+    with open(path, "rb") as f:
+        head = f.read(64)
+        if len(head) < 64 or head[:2] != b"MZ":
+            return None
+        f.seek(int.from_bytes(head[60:64], "little"))
+        coff = f.read(6)
+    if len(coff) < 6 or coff[:4] != b"PE\0\0":
+        return None
+    return int.from_bytes(coff[4:6], "little")
 
 
 def options(parser):
@@ -71,6 +85,9 @@ def main():
         if known:
             print("known difference for %s: %s%s" % (path, known, "" if diff else " -- gone now: update KNOWN"))
             continue
+        machine = header_machine(path)
+        if not diff and p.get("machine") != machine:
+            diff = "machine %r read, the header states %r" % (p.get("machine"), machine)
         if diff:
             differ.append(path)
             print("=== DIFFERENCE for %s (read as %s)" % (path, oracle_common.windows_path(neutral[n])))
@@ -79,8 +96,13 @@ def main():
         print("explained: Wine answers by the name for %s: %s under its own name, %s renamed" %
               (path, {k: o.get(k) for k in ("company", "product_version", "browser")},
                {k: w.get(k) for k in ("company", "product_version", "browser")}))
+    machines = {}
+    for report in posix:
+        machines[report.get("machine")] = machines.get(report.get("machine"), 0) + 1
     print("PE corpus: %d files compared (%d with version information), %d differ, %d answered by name under Wine" %
           (len(files), with_info, len(differ), len(by_name)))
+    print("machine types read: %s" % ", ".join("%s: %d" % ("none" if m is None else hex(m), c)
+                                                for m, c in sorted(machines.items(), key=lambda i: str(i[0]))))
     print("%d passed, %d failed" % (len(files) - len(differ), len(differ)))
     if not args.keep:
         shutil.rmtree(prefix, ignore_errors=True)

@@ -5,7 +5,11 @@ layer key for key as Wine's own registry editor exports them.
 Wine exports HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER of a fresh prefix (in a win64
 prefix the 32-bit editor, so the export shows the 32-bit view that the library's DLL
 sees). The POSIX registry_dump then opens every exported key of a copy of that prefix
-and reads its sub key names, its value count and every value; each must match."""
+and reads its sub key names, its value count and every value; each must match. It does
+so through the ANSI functions (names in code page 1252) and through the wide ones (every
+UTF-16 unit), in the default view and with each view flag: in a win64 prefix the 64-bit
+editor's export is the 64-bit view, which KEY_WOW64_64KEY must show; in a win32 prefix
+both flags are ignored."""
 import codecs
 import json
 import os
@@ -50,7 +54,8 @@ def parse_export(path):
     """{(root, key): {name or None: (type, bytes)}} from a registry editor export."""
     with open(path, "rb") as f:
         raw = f.read()
-    text = raw.decode("utf-16") if raw[:2] in (codecs.BOM_UTF16_LE, codecs.BOM_UTF16_BE) else raw.decode("utf-8")
+    text = (raw.decode("utf-16", "surrogatepass") if raw[:2] in (codecs.BOM_UTF16_LE, codecs.BOM_UTF16_BE)
+            else raw.decode("utf-8"))
     lines = text.replace("\r\n", "\n").split("\n")
     keys, current, i = {}, None, 0
     while i < len(lines):
@@ -107,10 +112,13 @@ def file_keys(path):
     return keys, links
 
 
-def view_names(key):
-    """The names a key of the 32-bit view may have in the files of a win64 prefix."""
+def view_names(key, view64=False):
+    """The names a key of the 32-bit view may have in the files of a win64 prefix
+    (of the 64-bit view: its own)."""
     lower = key.lower()
     names = [lower]
+    if view64:
+        return names
     if lower.startswith("software\\"):
         names.append("software\\wow6432node\\" + lower[9:])
     if lower.startswith("software\\classes\\"):
@@ -118,10 +126,10 @@ def view_names(key):
     return names
 
 
-def explanation(root, key, files):
+def explanation(root, key, files, view64=False):
     """Why a difference at this key is expected, or None."""
     keys, links = files[root]
-    names = view_names(key)
+    names = view_names(key, view64)
     for name in names:
         parts = name.split("\\")
         for n in range(1, len(parts) + 1):
@@ -136,18 +144,94 @@ def latin1_name(text):
     return text.encode("cp1252").decode("latin-1")
 
 
+KEY_WOW64_64KEY = 0x100
+KEY_WOW64_32KEY = 0x200
+
+
+def export(prefix, arch, work, loader, regedit, label):
+    """{(root, key): values} of both roots as this registry editor exports them."""
+    exported = {}
+    for root in ROOTS:
+        out = os.path.join(work, "%s-%s.reg" % (label, root))
+        subprocess.run([loader, regedit, "/E", oracle_common.windows_path(out), root],
+                       env=oracle_common.wine_env(prefix, arch), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        exported.update(parse_export(out))
+    return exported
+
+
+def children_of(exported):
+    children = {}
+    for root, key in exported:
+        if "\\" in key:
+            parent, _, name = key.rpartition("\\")
+            children.setdefault((root, parent), []).append(name)
+    return children
+
+
+def units(text):
+    return text.encode("utf-16-le", "surrogatepass").hex()
+
+
+def from_units(hex_text):
+    return bytes.fromhex(hex_text).decode("utf-16-le", "surrogatepass")
+
+
+def compare_wide(args, arch, work, posix_prefix, exported, files, view):
+    """Every exported key read through the wide functions with this view flag; the problems found."""
+    children = children_of(exported)
+    requests = [{"root": root, "key": units(key), "view": view,
+                 "values": [None if n is None else units(n) for n in values]}
+                for (root, key), values in sorted(exported.items()) if key]
+    request_file = os.path.join(work, "request-wide-%x.json" % view)
+    with open(request_file, "w") as out:
+        json.dump(requests, out)
+    answers = oracle_common.json_lines(oracle_common.run_posix(
+        posix_prefix, os.path.join(args.posix_bin, "registry_dump"), ["--wide", request_file]))
+    view64 = view == KEY_WOW64_64KEY and arch == "win64"
+    problems, explained = [], 0
+    for request, answer in zip(requests, answers):
+        root, key = request["root"], from_units(request["key"])
+        values = exported[(root, key)]
+        where = "%s\\%s (wide, view flag %#x)" % (root, key, view)
+        before = len(problems)
+        if answer.get("open") != 0:
+            problems.append("%s: the POSIX layer cannot open it (%s)" % (where, answer.get("open")))
+        else:
+            expected = [c for c in children.get((root, key), [])
+                        if explanation(root, key + "\\" + c, files, view64) != "volatile"]
+            got = [from_units(c) for c in answer["sub_keys"]]
+            if sorted(got, key=str.lower) != sorted(expected, key=str.lower):
+                problems.append("%s: sub keys %s, the export shows %s" % (where, got, expected))
+            if answer["value_count"] != len(values):
+                problems.append("%s: %d values, the export shows %d" % (where, answer["value_count"], len(values)))
+            for value in answer["values"]:
+                name = None if value["name"] is None else from_units(value["name"])
+                kind, data = values[name]
+                if value["result"] != 0:
+                    problems.append("%s: value %r not readable (%s)" % (where, name, value["result"]))
+                elif value["type"] != kind or bytes.fromhex(value["data"]) != data:
+                    problems.append("%s: value %r is type %d %r, the export shows type %d %r" %
+                                    (where, name, value["type"], bytes.fromhex(value["data"])[:80], kind, data[:80]))
+        if len(problems) > before and explanation(root, key, files, view64):
+            explained += 1
+            del problems[before:]
+    if len(answers) != len(requests):
+        problems.append("registry_dump --wide answered %d of %d keys" % (len(answers), len(requests)))
+    print("  wide, view flag %#x: %d keys compared (%d explained as above), %d differences" %
+          (view, len(requests), explained, len(problems)))
+    for problem in problems[:100]:
+        print("    " + problem)
+    return len(requests), problems
+
+
 def check_prefix(args, arch):
     work = os.path.join(args.work, "registry-" + arch)
     shutil.rmtree(work, ignore_errors=True)
     prefix = oracle_common.clone_prefix(oracle_common.base_prefix(args.work, arch), os.path.join(work, "wine"))
     regedit = "C:\\windows\\syswow64\\regedit.exe" if arch == "win64" else "regedit"
-    exported = {}
-    for root in ROOTS:
-        out = os.path.join(work, root + ".reg")
-        subprocess.run(["wine", regedit, "/E", oracle_common.windows_path(out), root],
-                       env=oracle_common.wine_env(prefix, arch), check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        exported.update(parse_export(out))
+    exported = export(prefix, arch, work, "wine", regedit, "32")
+    exported64 = export(prefix, arch, work, oracle_common.wine_loader(arch), "regedit", "64") if arch == "win64" else None
     oracle_common.stop_wine(prefix, arch)
     # The POSIX layer reads the files as wineboot and the editor's run left them.
     posix_prefix = oracle_common.clone_prefix(prefix, os.path.join(work, "posix"))
@@ -218,9 +302,17 @@ def check_prefix(args, arch):
             print("  explained: %d %s, e.g. %s" % (len(where), text, ", ".join(where[:3])))
     for problem in problems[:200]:
         print("  " + problem)
+    # The wide functions: the 32-bit editor's view by default and with KEY_WOW64_32KEY; the 64-bit
+    # editor's with KEY_WOW64_64KEY, and on a win32 prefix the same export whatever the flag.
+    count = len(requests)
+    for view, keys in ((0, exported), (KEY_WOW64_32KEY, exported),
+                       (KEY_WOW64_64KEY, exported64 if exported64 is not None else exported)):
+        compared, found = compare_wide(args, arch, work, posix_prefix, keys, files, view)
+        count += compared
+        problems += found
     if not args.keep:
         shutil.rmtree(work, ignore_errors=True)
-    return len(requests), problems
+    return count, problems
 
 
 def main():
