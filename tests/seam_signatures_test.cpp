@@ -46,6 +46,8 @@ static_assert(same_function<int(WINAPI*)(UINT, DWORD, LPCWCH, int, LPSTR, int, L
     &WideCharToMultiByte));
 static_assert(same_function<BOOL(WINAPI*)(HANDLE, PBOOL)>(&IsWow64Process));
 static_assert(same_function<HANDLE(WINAPI*)()>(&GetCurrentProcess));
+static_assert(same_function<LANGID(WINAPI*)()>(&GetUserDefaultUILanguage));
+static_assert(std::is_same_v<LANGID, WORD>, "LANGID is a 16-bit word");
 static_assert(same_function<int(WINAPI*)(LPCWSTR)>(&lstrlenW));
 
 TEST(SeamSignatures, WideLiteralsAreWcharText) {

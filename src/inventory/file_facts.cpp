@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "inventory/translation_choice.h"
+
 namespace vandrel::inventory {
 namespace {
 
@@ -37,17 +39,24 @@ WideString table_name(std::uint16_t language, std::uint16_t code_page) {
     return name;
 }
 
-// The tables to try: the listed translations in order, then the usual ones.
+// The tables to try: the translation chosen for the user's language, the
+// other listed ones in their order, then the usual ones.
 std::vector<WideString> table_names(const void* block) {
-    std::vector<WideString> names;
+    std::vector<Translation> listed;
     UINT length = 0;
     const void* translations = query(block, Wide("\\VarFileInfo\\Translation"), length);
     if (translations != nullptr) {
         for (UINT at = 0; at + 4 <= length; at += 4) {
             std::uint16_t pair[2] = {0, 0};
             std::memcpy(pair, static_cast<const unsigned char*>(translations) + at, sizeof pair);
-            names.push_back(table_name(pair[0], pair[1]));
+            listed.push_back(Translation{pair[0], pair[1]});
         }
+    }
+    std::vector<WideString> names;
+    const std::optional<std::size_t> chosen = ChooseTranslation(listed, GetUserDefaultUILanguage());
+    if (chosen) names.push_back(table_name(listed[*chosen].language, listed[*chosen].code_page));
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        if (i != chosen) names.push_back(table_name(listed[i].language, listed[i].code_page));
     }
     for (const char* usual : {"040904b0", "040904e4", "000004b0", "000004e4"}) names.push_back(Wide(usual));
     return names;

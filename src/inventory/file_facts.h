@@ -17,7 +17,8 @@ struct VersionFacts {
 
 // The version resource of the file, read through the wide version calls, or
 // nothing when it has none. The strings come from one string table: the
-// first translation listed, else the usual US English and neutral tables.
+// translation chosen for the user's language (ChooseTranslation), else the
+// other listed ones, else the usual US English and neutral tables.
 std::optional<VersionFacts> ReadVersionFacts(const WideString& path);
 
 // "x86", "x64" or "arm64" from the PE header's machine field; empty for anything else.

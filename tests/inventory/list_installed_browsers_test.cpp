@@ -95,6 +95,61 @@ TEST(ListInstalledBrowsersTest, FieldsComeFromTheFile) {
     }
 }
 
+// A Firefox whose version resource holds one string table per language given, listed in that order.
+struct LanguageTable {
+    std::uint16_t language;
+    const char* product;
+    const char* version;
+};
+
+std::string FirefoxInLanguages(const std::vector<LanguageTable>& tables) {
+    vandrel::test::VersionInfo info;
+    info.file_version = {1, 2, 3, 4};
+    info.product_version = {1, 2, 3, 4};
+    for (const LanguageTable& table : tables) {
+        const vandrel::test::Translation translation{table.language, 0x04b0};
+        info.translations.push_back(translation);
+        info.string_tables.push_back({translation,
+                                      {{"CompanyName", "Mozilla Corporation"},
+                                       {"FileDescription", "Firefox"},
+                                       {"ProductName", table.product},
+                                       {"ProductVersion", table.version}},
+                                      ""});
+    }
+    return vandrel::test::MakeExe(info, vandrel::test::Machine::x64);
+}
+
+TEST(ListInstalledBrowsersTest, StringsComeFromTheUsersLanguage) {
+    // The user of both test prefixes reads US English.
+    ASSERT_EQ(GetUserDefaultUILanguage(), 0x0409);
+    const LanguageTable german{0x0407, "Firefox (Deutsch)", "128.0.2"};
+    const LanguageTable english{0x0409, "Firefox (English)", "128.0.3"};
+    const LanguageTable british{0x0809, "Firefox (British)", "128.0.4"};
+    const LanguageTable neutral{0x0000, "Firefox (Neutral)", "128.0.5"};
+    struct Case {
+        const char* name;
+        std::vector<LanguageTable> tables;
+        const LanguageTable& expected;
+    };
+    const std::vector<Case> cases = {
+        {"the user's language listed second", {german, english}, english},
+        {"only another language", {german}, german},
+        {"the user's primary language before neutral", {german, neutral, british}, british},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InventoryWorld world;
+        const std::string exe = world.Box().WriteFile("Firefox/firefox.exe", FirefoxInLanguages(c.tables));
+        world.Set(HKEY_LOCAL_MACHINE, kAppPaths + "vandrel-test-firefox.exe", nullptr, exe);
+        const std::vector<InstalledBrowser> browsers = world.Browsers();
+        const InstalledBrowser* found = FindBrowser(browsers, exe);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->name, c.expected.product);
+        EXPECT_EQ(found->version, c.expected.version);
+        EXPECT_EQ(found->family, "firefox");
+    }
+}
+
 TEST(ListInstalledBrowsersTest, DecoysAndBrokenValuesAreLeftOutAndTheRestStays) {
     InventoryWorld world;
     const std::string real = world.Exe("Real/firefox.exe", FirefoxExe());

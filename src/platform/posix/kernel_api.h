@@ -1,4 +1,4 @@
-// POSIX stand-in: the kernel functions the core calls (files, paths, environment, text conversion, lengths).
+// POSIX stand-in: the kernel functions the core calls (files, paths, environment, language, text conversion, lengths).
 #ifndef VANDREL_POSIX_KERNEL_API_H
 #define VANDREL_POSIX_KERNEL_API_H
 
@@ -19,6 +19,8 @@ DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD
 
 HANDLE WINAPI GetCurrentProcess();
 BOOL WINAPI IsWow64Process(HANDLE process, PBOOL wow64);
+
+LANGID WINAPI GetUserDefaultUILanguage();
 
 int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCCH text, int text_length, LPWSTR wide,
                                int wide_length);

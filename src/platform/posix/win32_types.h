@@ -21,6 +21,8 @@ typedef std::uintptr_t ULONG_PTR;
 typedef LONG HRESULT;
 typedef std::uint32_t REGSAM;
 typedef char16_t WCHAR;
+// A language: the primary language in the low ten bits, the sub-language above.
+typedef WORD LANGID;
 typedef WCHAR OLECHAR;
 
 typedef char* LPSTR;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/posix/syscalls.h"
+#include "platform/posix/system/user_language.h"
 
 namespace vandrel::posix {
 namespace {
@@ -150,7 +151,8 @@ std::optional<std::vector<Entry>> directory(const PeFile& file, std::uint32_t ba
 // does: the user's language, its primary language, neutral, then any English one,
 // else the first entry.
 const Entry& preferred_language(const std::vector<Entry>& languages) {
-    for (const std::uint32_t wanted : {0x0409u, 0x0009u, 0x0000u, 0x0400u, 0x0800u}) {
+    const std::uint32_t order[] = {kUserLanguage, kUserPrimaryLanguage, 0x0000u, 0x0400u, 0x0800u};
+    for (const std::uint32_t wanted : order) {
         for (const Entry& e : languages) {
             if (e.name == wanted) return e;
         }
