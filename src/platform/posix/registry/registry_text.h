@@ -21,9 +21,8 @@ struct ParsedValue {
     ValueData data;
 };
 
-// Lower-case folding used for matching and ordering names; the key separator
-// '\' folds to 0 so that whole paths compare as their components do.
-char16_t fold_char(char16_t c);
+// Lower-case folding (text/case_fold) used for matching and ordering names; the key
+// separator '\' folds to 0 so that whole paths compare as their components do.
 std::u16string fold_path(std::u16string_view path);
 std::u16string fold_name(std::u16string_view name);
 
