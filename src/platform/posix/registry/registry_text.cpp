@@ -193,12 +193,6 @@ std::string escape(std::u16string_view text, std::string_view delimiters) {
     return out;
 }
 
-std::optional<std::u16string> parse_key_name(std::string_view key_line) {
-    if (key_line.empty() || key_line[0] != '[') return std::nullopt;
-    std::size_t end = 0;
-    return unescape(key_line.substr(1), ']', end);
-}
-
 std::string format_key_line(std::u16string_view path, std::int64_t unix_time) {
     return "[" + escape(path, "[]") + "] " + std::to_string(unix_time) + "\n";
 }
