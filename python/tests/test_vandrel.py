@@ -228,6 +228,7 @@ class BrowsersTest(SampleTestCase):
         found = vandrel.browsers(prefix=prefix)
         command = self.run_command("--prefix", str(prefix), "--json", "browsers")
         self.assertEqual(command.returncode, 0, command.stderr)
+        self.assertTrue(found, "the sample prefix has browsers of today")
         self.assertEqual([browser.as_json() for browser in found], json.loads(command.stdout))
         for browser in found:
             self.assertIsInstance(browser.found_by, tuple)

@@ -6,7 +6,8 @@
 // all), and the old file followed by as many zero bytes as the addition has. Each state
 // is then read as the prefix's user.reg through the layer's registry functions: every
 // value of the old file must read as before, and the added value as before the change
-// (absent) or as written. Wine reads the same files in the win32 suite (torn_append_wine.py),
+// (absent) or as written; and after one more value is written on top of the state, that
+// value reads back too. Wine reads all these files in the win32 suite (torn_append_wine.py),
 // from the list this program leaves in the folder.
 //
 // Usage: torn_append_states <empty work folder>; exit status 0 when every state reads well.
@@ -93,6 +94,10 @@ std::vector<Value> old_values() {
         {"Software\\Other\\Zeta", "z", REG_SZ, std::string("last key\0", 9)},
     };
 }
+
+// Written after each crash state, as the next save would.
+const Value kLater = {"Software\\Korvalen\\Networking\\Browser Settings\\Browser Paths", "Later", REG_SZ,
+                      std::string("C:\\Later\\l.exe\0", 15)};
 
 struct Case {
     const char* name;
@@ -190,6 +195,18 @@ int main(int argc, char** argv) {
             std::string bytes;
             if (get(c.added, type, bytes) && (type != c.added.type || bytes != c.added.bytes)) {
                 problem(label + ": the added value reads neither as absent nor as written");
+            }
+            // The next write after the crash, on top of the state: it is kept, and so is the rest.
+            if (!set(kLater) || !get(kLater, type, bytes) || bytes != kLater.bytes) {
+                problem(label + ": a later value could not be written and read back");
+            }
+            const fs::path later = work / ("later-" + std::to_string(number) + "-" + std::to_string(t) + ".reg");
+            write_file(later, read_file(user_reg));
+            manifest << "later " << number << " " << later.string() << "\n";
+            for (const Value& v : values) {
+                if (!get(v, type, bytes) || type != v.type || bytes != v.bytes) {
+                    problem(label + ", then a later value: " + v.key + "\\" + v.name + " does not read as before");
+                }
             }
         }
     }

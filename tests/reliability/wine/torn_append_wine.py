@@ -7,12 +7,18 @@ length of zero bytes) as files, having read each one through the layer itself. H
 Wine process loads every file with RegLoadKeyA, the server's own loader of registry text
 files (the code that reads user.reg at start), and each state must hold every key and value
 of the file before the addition, unchanged; the added value may be missing, present without
-data (how Wine reads a value line cut short), or whole, and nothing else may appear.
+data (how Wine reads a value line cut short), or whole, and nothing else may appear. Each
+state with one more value written on top of it by the layer must hold that value too.
 """
 import argparse
 import os
 import subprocess
 import sys
+
+
+# The value torn_append_states writes on top of each crash state, as the next save would.
+LATER_KEY = "software\\korvalen\\networking\\browser settings\\browser paths"
+LATER_WHOLE = (1, b"C:\\Later\\l.exe\0".hex())
 
 
 def windows_path(path):
@@ -66,8 +72,8 @@ def main():
                     "whole": (int(value_type), data),
                     "base": base,
                 }
-            elif fields[0] == "state":
-                states.append((fields[1], fields[2]))
+            elif fields[0] in ("state", "later"):
+                states.append((fields[1], fields[2], fields[0] == "later"))
     if not cases or not states:
         print("no states were made")
         return 1
@@ -77,7 +83,7 @@ def main():
     with open(listing, "w", encoding="latin-1") as out:
         for case in cases.values():
             out.write(windows_path(case["base"]) + "\n")
-        for _, path in states:
+        for _, path, _ in states:
             out.write(windows_path(path) + "\n")
     subprocess.run([args.wine_run, args.checker, windows_path(listing), windows_path(output)], check=True)
     with open(output, encoding="latin-1") as dump:
@@ -93,7 +99,8 @@ def main():
         added = (case["key"], case["name"])
         if added in base["values"]:
             problems.append("case %s: the added value was there before" % number)
-    for number, path in states:
+    later_value = (LATER_KEY, "later")
+    for number, path, later in states:
         case = cases[number]
         base = files.get(windows_path(case["base"]))
         state = files.get(windows_path(path))
@@ -112,6 +119,9 @@ def main():
         added = (case["key"], case["name"])
         extra = {k: v for k, v in state["values"].items() if k not in base["values"]}
         extra.pop(added, None)
+        if later:
+            if extra.pop(later_value, None) != LATER_WHOLE:
+                problems.append("%s: the value written after the crash does not read back" % name)
         if extra:
             problems.append("%s: values that were never written: %s" % (name, extra))
         now = state["values"].get(added)
@@ -125,7 +135,7 @@ def main():
             problems.append("%s: the added value reads %s" % (name, now))
     for problem in problems[:30]:
         print(problem)
-    print("%d states read by Wine: the added value missing in %d, without data in %d, whole in %d; %d problems"
+    print("%d files read by Wine: the added value missing in %d, without data in %d, whole in %d; %d problems"
           % (len(states), seen["missing"], seen["without data"], seen["whole"], len(problems)))
     if seen["whole"] == 0:
         print("no state held the whole addition: the check saw nothing")

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <sys/sysmacros.h>
 #include <vector>
@@ -50,7 +51,7 @@ bool read_small_file(const char* path, std::string& text) {
 
 // Whether the process is a wineserver working in the prefix folder itself, as one does for
 // a moment after taking its lock and before entering its server folder.
-bool server_in_prefix_folder(const std::string& cwd, const struct stat& prefix, int pid) {
+bool server_in_prefix_folder(const std::string& cwd, const struct stat& prefix, long pid) {
     struct stat info = {};
     if (syscalls().stat(cwd.c_str(), &info) != 0 || info.st_dev != prefix.st_dev || info.st_ino != prefix.st_ino) {
         return false;
@@ -74,20 +75,26 @@ bool server_among_lock_holders(const char* name, const struct stat& prefix) {
         if (end == std::string::npos) end = locks.size();
         const std::string line = locks.substr(at, end - at);
         at = end + 1;
-        char kind[16];
-        char mode[16];
-        char access[16];
-        int pid = 0;
-        unsigned major_number = 0;
-        unsigned minor_number = 0;
-        unsigned long long inode = 0;
         // "1: POSIX  ADVISORY  WRITE 1234 fe:00:5956145 0 EOF"; waiters ("1: -> ...") hold nothing.
-        if (line.find("->") != std::string::npos ||
-            std::sscanf(line.c_str(), "%*u: %15s %15s %15s %d %x:%x:%llu", kind, mode, access, &pid, &major_number,
-                        &minor_number, &inode) != 7 ||
-            std::strcmp(kind, "POSIX") != 0 || std::strcmp(access, "WRITE") != 0 || pid <= 0) {
+        std::istringstream fields(line);
+        std::string number;
+        std::string kind;
+        std::string mode;
+        std::string access;
+        std::string holder;
+        std::string file;
+        if (!(fields >> number >> kind >> mode >> access >> holder >> file) || kind != "POSIX" || access != "WRITE") {
             continue;
         }
+        char* rest = nullptr;
+        const long pid = std::strtol(holder.c_str(), &rest, 10);
+        if (*rest != '\0' || pid <= 0) continue;
+        const unsigned long major_number = std::strtoul(file.c_str(), &rest, 16);
+        if (*rest != ':') continue;
+        const unsigned long minor_number = std::strtoul(rest + 1, &rest, 16);
+        if (*rest != ':') continue;
+        const unsigned long long inode = std::strtoull(rest + 1, &rest, 10);
+        if (*rest != '\0') continue;
         char folder[4096];
         const ssize_t got =
             syscalls().readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), folder, sizeof folder - 1);
