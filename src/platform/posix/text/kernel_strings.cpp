@@ -1,5 +1,6 @@
 // POSIX stand-in: MultiByteToWideChar and WideCharToMultiByte for the ANSI code page and UTF-8,
 // lstrlenA and lstrlenW; other code pages are refused.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -22,7 +23,7 @@ template <typename Unit>
 int copy_out(const std::basic_string<Unit>& converted, Unit* out, int out_length) {
     if (out_length == 0) return static_cast<int>(converted.size());
     if (converted.size() > static_cast<std::size_t>(out_length)) return fail(ERROR_INSUFFICIENT_BUFFER);
-    std::memcpy(out, converted.data(), converted.size() * sizeof(Unit));
+    std::copy(converted.begin(), converted.end(), out); // counted text: no NUL unless the input had one
     return static_cast<int>(converted.size());
 }
 
