@@ -199,6 +199,10 @@ def main():
                 f"≤ rewrite + 1.5·N flushes = {fmt_time(bound)}", met)
             targets.append((f"SaveBrowserPathList of {n} on a user.reg of {size_text} ≤ one rewrite + 1.5·N flushes",
                             fmt_ratio(ratio(t, bound)) + " of the bound", bool(met)))
+        for n in (1, 10, 100):
+            # The list the store already holds: the values are read and compared, nothing is written.
+            row("SaveBrowserPathList", f"{n} entr{'y' if n == 1 else 'ies'} unchanged, user.reg of {size_text}",
+                us(p.get(f"SaveBrowserPathList/unchanged/{n}")), None, "", us(w.get(f"SaveBrowserPathList/unchanged/{n}")))
 
     # GetBrowserVersion, GetShortExePath, Format
     for size in ("100KB", "20MB"):
@@ -263,7 +267,7 @@ def main():
     lines.append("")
     seen = []
     for call, case, t, floor, floor_name, w, target, met in rows:
-        if floor_name not in seen:
+        if floor_name and floor_name not in seen:
             seen.append(floor_name)
             lines.append(f"- {call}: {floor_name}.")
     lines.append("")

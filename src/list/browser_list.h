@@ -13,7 +13,7 @@ constexpr const char BROWSER_PATHS_KEY[] = "Software\\Korvalen\\Networking\\Brow
 void DiscoverInstalledBrowsers(BrowserPathList& list);
 
 // SaveBrowserPathList and GetBrowserPathList, each giving the number of values
-// of its save that could not be written (every one has shown its error box).
+// of its save that could not be written or removed (every one has shown its error box).
 int SaveBrowserPathListCounted(const BrowserPathList& list);
 int GetBrowserPathListCounted(BrowserPathList& list);
 

@@ -18,9 +18,9 @@ KString ValueName(int number) {
     return name;
 }
 
-// Whether the key already holds exactly what a save of the list would leave: Path0 on
-// holding each entry's text with its NUL as REG_SZ, and no other value. An empty list
-// is held only by no key at all.
+// Whether the key already holds exactly what a save of the list would leave: Path0,
+// Path1, ... each holding its entry's text and NUL as REG_SZ, and no other value. An
+// empty list is held only by no key at all.
 bool StoreHolds(const BrowserPathList& list) {
     RegKey key;
     const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, 0, KEY_QUERY_VALUE, key.Receive());
@@ -52,17 +52,24 @@ bool StoreHolds(const BrowserPathList& list) {
 
 // The key could not be deleted (a sub key stands below it, which is not ours): removes
 // the old values from Path<first> on, up to the first number that has none, so that the
-// store reads back as the new list. Every other value and sub key stays.
-void RemoveStoredPathsFrom(int first) {
+// store reads back as the new list. Every other value and sub key stays. False, after the
+// error box, when an old value could not be removed.
+bool RemoveStoredPathsFrom(int first) {
     RegKey key;
-    const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, 0, KEY_SET_VALUE, key.Receive());
+    const LONG opened = RegOpenKeyExA(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                      key.Receive());
     if (opened == ERROR_FILE_NOT_FOUND) {
-        return;
+        return true;
     }
     bool removed = opened == ERROR_SUCCESS;
     bool changed = false;
     for (int number = first; removed; ++number) {
-        const LONG result = RegDeleteValueA(key.Get(), ValueName(number));
+        const KString name = ValueName(number);
+        // Only a value that is there is removed: where there is none, nothing can fail.
+        if (RegQueryValueExA(key.Get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_FILE_NOT_FOUND) {
+            break;
+        }
+        const LONG result = RegDeleteValueA(key.Get(), name);
         if (result == ERROR_FILE_NOT_FOUND) {
             break;
         }
@@ -76,6 +83,7 @@ void RemoveStoredPathsFrom(int first) {
     if (!removed) {
         ReportRegistryWriteFailure();
     }
+    return removed;
 }
 
 } // namespace
@@ -100,11 +108,12 @@ int SaveBrowserPathListCounted(const BrowserPathList& list) {
     // The delete fails harmlessly when there is no key; when a sub key keeps the key, the
     // old values behind the new list are removed one by one instead.
     const LONG deleted = RegDeleteKeyA(HKEY_CURRENT_USER, BROWSER_PATHS_KEY);
-    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND) {
-        RemoveStoredPathsFrom(static_cast<int>(list.size()));
+    int failed = 0;
+    if (deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND &&
+        !RemoveStoredPathsFrom(static_cast<int>(list.size()))) {
+        ++failed;
     }
     int number = 0;
-    int failed = 0;
     for (const std::string& entry : list) {
         // The entry's text up to its first NUL; a failed write has shown its box and keeps its number.
         KString text(entry.c_str());

@@ -149,8 +149,9 @@ TEST(HiveLinks, NoWriteReachesAFileOutsideThePrefix) {
         } else {
             EXPECT_FALSE(value_written);
             EXPECT_EQ(failed, static_cast<int>(kNew.size()));
-            // One box per value, and one more where removing the old values was refused too.
-            EXPECT_GE(boxes.Boxes(), failed + 1);
+            // One box per value of the save, and one for the value set before it (the new
+            // list is the longer one: there is no old value to remove).
+            EXPECT_EQ(boxes.Boxes(), failed + 1);
         }
         if (c.link == Link::hive_symlink) {
             EXPECT_TRUE(IsLink(user_reg)) << "the link is left as it was";

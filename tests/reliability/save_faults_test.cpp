@@ -263,6 +263,29 @@ TEST_F(SaveFaults, SavingTheStoredListAgainWritesAndSyncsNothing) {
     }
 }
 
+// After a delete that a sub key blocks, an old value that cannot be removed is one failure:
+// one box, counted by the save like a value not written, and the values still written.
+TEST_F(SaveFaults, AnOldValueThatCannotBeRemovedIsReportedAndCounted) {
+    ASSERT_EQ(vandrel::test::SetString(HKEY_CURRENT_USER, std::string(BROWSER_PATHS_KEY) + "\\Below", "inner", "x"),
+              ERROR_SUCCESS);
+    const std::vector<std::string> one = {kNewList[0]};
+    BrowserPathList list(one.begin(), one.end());
+    BoxCounter boxes;
+    int failed = 0;
+    {
+        FaultInjection faults;
+        // The removal's rewrite is the save's first write; the value's append comes after it.
+        faults.FailNth(Call::rename, 1, EIO);
+        failed = SaveBrowserPathListCounted(list);
+    }
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(boxes.Boxes(), 1);
+    const auto path0 = vandrel::test::GetValue(HKEY_CURRENT_USER, BROWSER_PATHS_KEY, "Path0");
+    ASSERT_TRUE(path0);
+    EXPECT_EQ(path0->bytes, kNewList[0] + '\0');
+    EXPECT_EQ(vandrel::test::StoredPaths().size(), kOldList.size());
+}
+
 // A disk that stays full: every value fails, each with its own box, and nothing changes on disk.
 TEST_F(SaveFaults, AFullDiskRefusesEveryValueAndKeepsTheFile) {
     for (const Call call : {Call::write, Call::open}) {

@@ -66,7 +66,7 @@ bool run_list(const Options& options) {
     return check_store(list);
 }
 
-bool run_identify(const Options& options) {
+void run_identify(const Options& options) {
     const std::vector<Classified> items = classify_all(options.paths);
     std::ostringstream out;
     if (options.json) {
@@ -75,7 +75,6 @@ bool run_identify(const Options& options) {
         vandrel::tool::PrintClassified(out, items);
     }
     vandrel::tool::WriteOut(out.str());
-    return true;
 }
 
 bool run_offer(const Options& options) {
@@ -206,11 +205,11 @@ int main(int argc, char** argv) {
 
     try {
         const vandrel::tool::StoreErrors errors;
-        bool stored = true;
+        bool stored = true; // the store reads back as the command saved it
         if (list->parsed()) {
             stored = run_list(options);
         } else if (identify->parsed()) {
-            stored = run_identify(options);
+            run_identify(options);
         } else if (offer->parsed()) {
             stored = run_offer(options);
         } else if (save->parsed()) {

@@ -23,7 +23,8 @@ template <typename Unit>
 int copy_out(const std::basic_string<Unit>& converted, Unit* out, int out_length) {
     if (out_length == 0) return static_cast<int>(converted.size());
     if (converted.size() > static_cast<std::size_t>(out_length)) return fail(ERROR_INSUFFICIENT_BUFFER);
-    std::copy(converted.begin(), converted.end(), out); // counted text: no NUL unless the input had one
+    // Like Windows, the copy holds a NUL only when the input held one.
+    std::copy(converted.begin(), converted.end(), out);
     return static_cast<int>(converted.size());
 }
 
