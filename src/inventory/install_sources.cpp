@@ -16,6 +16,12 @@ void add_path(Candidates& out, const WideString& path, Source source, std::optio
     if (!path.empty()) out.push_back({path, source, scope, channel});
 }
 
+bool is_folder(WideString path) {
+    while (path.size() > 3 && path.back() == '\\') path.pop_back();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 WideString joined(const WideString& folder, const WideString& name) {
     WideString path = Trim(folder);
     if (path.empty()) return path;
@@ -105,8 +111,9 @@ void AddUninstall(const Machine& machine, Candidates& out) {
             const std::optional<WideString> location = entry.String(Wide("InstallLocation"));
             if (!location || Trim(*location).empty()) continue;
             const WideString folder = ExpandVariables(Trim(*location));
-            // Only a full path: a relative location would be looked up in the current folder.
-            if (PathOfValue(joined(folder, Wide("x.exe"))).empty()) continue;
+            // Only a full path (a relative location would be looked up in the current folder), and
+            // only a folder that exists: most uninstall entries are no browser's, and many are stale.
+            if (PathOfValue(joined(folder, Wide("x.exe"))).empty() || !is_folder(folder)) continue;
             for (const WideString& exe : BrowserExeNames()) {
                 add_path(out, joined(folder, exe), Source::kUninstall, hive.scope);
             }

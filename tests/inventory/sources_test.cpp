@@ -77,6 +77,15 @@ std::vector<Case> cases() {
              return exe;
          },
          {"app-paths"}, "firefox", "stable", "machine"},
+        {"app paths, an expandable value with a variable",
+         [](InventoryWorld& w) {
+             const std::string exe = w.Exe("Expand/firefox.exe", FirefoxSpec());
+             // "C:\vandrel-test-..." written as "%SystemDrive%\vandrel-test-...".
+             w.Set(HKEY_CURRENT_USER, kAppPaths + "vandrel-test-expand.exe", nullptr,
+                   "\"%SystemDrive%" + exe.substr(2) + "\",0", REG_EXPAND_SZ);
+             return exe;
+         },
+         {"app-paths"}, "firefox", "stable", "user"},
         {"html OpenWithProgids, the machine's class",
          [](InventoryWorld& w) {
              const std::string exe = w.Exe("Nightly/firefox.exe", {"Firefox Nightly", "Mozilla Corporation", "Firefox",
