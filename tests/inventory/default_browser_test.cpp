@@ -11,9 +11,9 @@
 namespace {
 
 using vandrel::InstalledBrowser;
-using vandrel::test::ChromeSpec;
+using vandrel::test::ChromeExe;
 using vandrel::test::FindBrowser;
-using vandrel::test::FirefoxSpec;
+using vandrel::test::FirefoxExe;
 using vandrel::test::InventoryWorld;
 
 const std::string kAssociations = "Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\http\\";
@@ -27,7 +27,7 @@ struct Browsers {
 
 // Two browsers, each with a ProgId of its own.
 Browsers install_two(InventoryWorld& world) {
-    Browsers b{world.Exe("Chrome/chrome.exe", ChromeSpec()), world.Exe("Firefox/firefox.exe", FirefoxSpec())};
+    Browsers b{world.Exe("Chrome/chrome.exe", ChromeExe()), world.Exe("Firefox/firefox.exe", FirefoxExe())};
     world.Set(HKEY_LOCAL_MACHINE, kAppPaths + "vandrel-test-chrome.exe", nullptr, b.chrome);
     world.Set(HKEY_LOCAL_MACHINE, kAppPaths + "vandrel-test-firefox.exe", nullptr, b.firefox);
     world.Set(HKEY_LOCAL_MACHINE, kClasses + "VandrelTestChromeHTML\\shell\\open\\command", nullptr,

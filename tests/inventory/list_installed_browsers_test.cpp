@@ -15,10 +15,10 @@
 namespace {
 
 using vandrel::InstalledBrowser;
-using vandrel::test::ChromeSpec;
-using vandrel::test::ExeSpec;
+using vandrel::test::ChromeExe;
+using vandrel::test::ExeDescription;
 using vandrel::test::FindBrowser;
-using vandrel::test::FirefoxSpec;
+using vandrel::test::FirefoxExe;
 using vandrel::test::InventoryWorld;
 
 const std::string kClients = "Software\\Clients\\StartMenuInternet\\";
@@ -32,7 +32,7 @@ std::string upper(std::string text) {
 
 TEST(ListInstalledBrowsersTest, OneRecordPerFileWithItsSourcesMerged) {
     InventoryWorld world;
-    const std::string exe = world.Exe("Google/Chrome/Application/chrome.exe", ChromeSpec());
+    const std::string exe = world.Exe("Google/Chrome/Application/chrome.exe", ChromeExe());
     world.Set(HKEY_LOCAL_MACHINE, kClients + "Vandrel Test Google Chrome\\shell\\open\\command", nullptr,
               "\"" + upper(exe) + "\" --single-argument %1");
     world.Set(HKEY_LOCAL_MACHINE, kAppPaths + "vandrel-test-chrome.exe", nullptr, vandrel::test::SystemShortPath(exe));
@@ -59,19 +59,19 @@ TEST(ListInstalledBrowsersTest, OneRecordPerFileWithItsSourcesMerged) {
 TEST(ListInstalledBrowsersTest, FieldsComeFromTheFile) {
     struct Case {
         const char* name;
-        ExeSpec spec;
+        ExeDescription file;
         const char* version;
         const char* arch;
         const char* family;
         BROWSER classic;
     };
-    ExeSpec ie{"Internet Explorer", "Microsoft Corporation", "Internet Explorer", "IEXPLORE.EXE",
+    ExeDescription ie{"Internet Explorer", "Microsoft Corporation", "Internet Explorer", "IEXPLORE.EXE",
                "11.00.19041.1 (WinBuild.160101.0800)", {11, 0, 19041, 1}};
-    ExeSpec ie6{"", "Microsoft Corporation", "", "", "", {6, 0, 2900, 2180}};
-    ExeSpec no_string{"Firefox", "Mozilla Corporation", "", "", "", {128, 0, 0, 9071}};
-    ExeSpec arm = FirefoxSpec();
+    ExeDescription ie6{"", "Microsoft Corporation", "", "", "", {6, 0, 2900, 2180}};
+    ExeDescription no_string{"Firefox", "Mozilla Corporation", "", "", "", {128, 0, 0, 9071}};
+    ExeDescription arm = FirefoxExe();
     arm.machine = "arm64";
-    ExeSpec german = ChromeSpec();
+    ExeDescription german = ChromeExe();
     german.language = 0x0407;
     const std::vector<Case> cases = {
         {"a version string's leading word", ie, "11.00.19041.1", "x86", "ie", BROWSER_UNKNOWN},
@@ -83,7 +83,7 @@ TEST(ListInstalledBrowsersTest, FieldsComeFromTheFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         InventoryWorld world;
-        const std::string exe = world.Exe("Browser/browser.exe", c.spec);
+        const std::string exe = world.Exe("Browser/browser.exe", c.file);
         world.Set(HKEY_LOCAL_MACHINE, kAppPaths + "vandrel-test-browser.exe", nullptr, exe);
         const std::vector<InstalledBrowser> browsers = world.Browsers();
         const InstalledBrowser* found = FindBrowser(browsers, exe);
@@ -97,7 +97,7 @@ TEST(ListInstalledBrowsersTest, FieldsComeFromTheFile) {
 
 TEST(ListInstalledBrowsersTest, DecoysAndBrokenValuesAreLeftOutAndTheRestStays) {
     InventoryWorld world;
-    const std::string real = world.Exe("Real/firefox.exe", FirefoxSpec());
+    const std::string real = world.Exe("Real/firefox.exe", FirefoxExe());
     const std::string updater = world.Exe("Update/GoogleUpdate.exe",
                                           {"Google Update", "Google LLC", "Google Installer", "GoogleUpdate.exe",
                                            "1.3.36.372", {1, 3, 36, 372}});
@@ -151,9 +151,9 @@ TEST(ListInstalledBrowsersTest, DecoysAndBrokenValuesAreLeftOutAndTheRestStays) 
 
 TEST(ListInstalledBrowsersTest, ManySubKeysAndDamagedFilesAreSkipped) {
     InventoryWorld world;
-    const std::string real = world.Exe("Real/chrome.exe", ChromeSpec());
+    const std::string real = world.Exe("Real/chrome.exe", ChromeExe());
     // The same browser's bytes, cut inside its version resource, and with the resource's length made huge.
-    const std::string good = vandrel::test::MakeSpecExe(ChromeSpec());
+    const std::string good = vandrel::test::MakeDescribedExe(ChromeExe());
     const vandrel::test::PeImage probe = [] {
         vandrel::test::PeOptions with_resource;
         with_resource.pe32_plus = true;
@@ -189,7 +189,7 @@ TEST(ListInstalledBrowsersTest, PathsOutsideAsciiComeOutInUtf8) {
     InventoryWorld world;
     const std::string folder = "Zo\xC3\xAB\\\xE5\xBC\xA0\xE4\xBC\x9F";  // Zoë\张伟
     const std::string exe = world.Box().WinPath(folder + "\\chrome.exe");
-    world.ExeAt(exe, ChromeSpec());
+    world.ExeAt(exe, ChromeExe());
     world.SetWide(HKEY_CURRENT_USER, kClients + "Vandrel Test Chrome\\shell\\open\\command", nullptr,
                   "\"" + exe + "\" --single-argument %1");
     const std::vector<InstalledBrowser> browsers = world.Browsers();
@@ -208,7 +208,7 @@ TEST(ListInstalledBrowsersTest, PerUserInstallOfAUserNamedOutsideAscii) {
     world.SetWide(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
                   "Local AppData", local);
     ASSERT_EQ(world.LocalAppData(), local);
-    const std::string exe = world.ExeAt(local + "\\Google\\Chrome SxS\\Application\\chrome.exe", ChromeSpec());
+    const std::string exe = world.ExeAt(local + "\\Google\\Chrome SxS\\Application\\chrome.exe", ChromeExe());
     const std::vector<InstalledBrowser> browsers = world.Browsers();
     const InstalledBrowser* found = FindBrowser(browsers, exe);
     ASSERT_NE(found, nullptr);
@@ -240,7 +240,7 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& root) {
 
 TEST(ListInstalledBrowsersTest, WritesNothing) {
     InventoryWorld world;
-    const std::string exe = world.Exe("Mozilla Firefox/firefox.exe", FirefoxSpec());
+    const std::string exe = world.Exe("Mozilla Firefox/firefox.exe", FirefoxExe());
     world.Set(HKEY_LOCAL_MACHINE, kAppPaths + "vandrel-test-firefox.exe", nullptr, exe);
     world.Set(HKEY_CURRENT_USER, "Software\\Korvalen\\Networking\\Browser Settings\\Browser Paths", "Path0", exe);
     const std::filesystem::path root =

@@ -9,10 +9,10 @@
 namespace {
 
 using vandrel::InstalledBrowser;
-using vandrel::test::ChromeSpec;
-using vandrel::test::EdgeSpec;
+using vandrel::test::ChromeExe;
+using vandrel::test::EdgeExe;
 using vandrel::test::FindBrowser;
-using vandrel::test::FirefoxSpec;
+using vandrel::test::FirefoxExe;
 using vandrel::test::InventoryWorld;
 
 const std::string kClients = "Software\\Clients\\StartMenuInternet\\";
@@ -22,9 +22,9 @@ TEST(RegistryViewsTest, EachViewAsItsInstallerWroteIt) {
     // POSIX: a 64-bit prefix of the test's own; under Wine the test prefix, where the flags choose
     // the views of a 64-bit one and are ignored on a 32-bit one.
     InventoryWorld world(true);
-    const std::string chrome = world.Exe("Chrome/chrome.exe", ChromeSpec());
-    const std::string edge = world.Exe("Edge/msedge.exe", EdgeSpec());
-    const std::string firefox = world.Exe("Firefox/firefox.exe", FirefoxSpec());
+    const std::string chrome = world.Exe("Chrome/chrome.exe", ChromeExe());
+    const std::string edge = world.Exe("Edge/msedge.exe", EdgeExe());
+    const std::string firefox = world.Exe("Firefox/firefox.exe", FirefoxExe());
     // A 64-bit installer writes the 64-bit view, a 32-bit one the 32-bit view.
     world.SetWide(HKEY_LOCAL_MACHINE, kClients + "Vandrel Test Chrome\\shell\\open\\command", nullptr,
                   "\"" + chrome + "\"", KEY_WOW64_64KEY);

@@ -11,11 +11,11 @@
 namespace {
 
 using vandrel::InstalledBrowser;
-using vandrel::test::ChromeSpec;
-using vandrel::test::EdgeSpec;
-using vandrel::test::ExeSpec;
+using vandrel::test::ChromeExe;
+using vandrel::test::EdgeExe;
+using vandrel::test::ExeDescription;
 using vandrel::test::FindBrowser;
-using vandrel::test::FirefoxSpec;
+using vandrel::test::FirefoxExe;
 using vandrel::test::InventoryWorld;
 
 const std::string kSoftware = "Software\\";
@@ -42,7 +42,7 @@ std::vector<Case> cases() {
     return {
         {"start menu command, machine",
          [](InventoryWorld& w) {
-             const std::string exe = w.Exe("Chrome Beta/chrome.exe", ChromeSpec());
+             const std::string exe = w.Exe("Chrome Beta/chrome.exe", ChromeExe());
              w.Set(HKEY_LOCAL_MACHINE, kClients + "Vandrel Test Google Chrome Beta\\shell\\open\\command", nullptr,
                    quoted(exe));
              return exe;
@@ -50,7 +50,7 @@ std::vector<Case> cases() {
          {"start-menu"}, "chrome", "beta", "machine"},
         {"start menu application icon, user",
          [](InventoryWorld& w) {
-             const std::string exe = w.Exe("Edge/msedge.exe", EdgeSpec());
+             const std::string exe = w.Exe("Edge/msedge.exe", EdgeExe());
              w.Set(HKEY_CURRENT_USER, kClients + "Vandrel Test Microsoft Edge Dev\\Capabilities", "ApplicationIcon",
                    exe + ",0");
              return exe;
@@ -72,14 +72,14 @@ std::vector<Case> cases() {
          {"registered-apps", "progid"}, "brave", "", "user"},
         {"app paths, unquoted",
          [](InventoryWorld& w) {
-             const std::string exe = w.Exe("Mozilla Firefox/firefox.exe", FirefoxSpec());
+             const std::string exe = w.Exe("Mozilla Firefox/firefox.exe", FirefoxExe());
              w.Set(HKEY_LOCAL_MACHINE, kAppPaths + "vandrel-test-firefox.exe", nullptr, exe);
              return exe;
          },
          {"app-paths"}, "firefox", "stable", "machine"},
         {"app paths, an expandable value with a variable",
          [](InventoryWorld& w) {
-             const std::string exe = w.Exe("Expand/firefox.exe", FirefoxSpec());
+             const std::string exe = w.Exe("Expand/firefox.exe", FirefoxExe());
              // "C:\vandrel-test-..." written as "%SystemDrive%\vandrel-test-...".
              w.Set(HKEY_CURRENT_USER, kAppPaths + "vandrel-test-expand.exe", nullptr,
                    "\"%SystemDrive%" + exe.substr(2) + "\",0", REG_EXPAND_SZ);
@@ -99,7 +99,7 @@ std::vector<Case> cases() {
          {"progid"}, "firefox", "nightly", "machine"},
         {"uninstall display icon",
          [](InventoryWorld& w) {
-             const std::string exe = w.Exe("Google/Chrome SxS/Application/chrome.exe", ChromeSpec());
+             const std::string exe = w.Exe("Google/Chrome SxS/Application/chrome.exe", ChromeExe());
              w.Set(HKEY_CURRENT_USER, kUninstall + "Vandrel Test Google Chrome SxS", "DisplayIcon", exe + ",0");
              return exe;
          },
@@ -126,7 +126,7 @@ std::vector<Case> cases() {
          {"vendor"}, "firefox", "esr", "machine"},
         {"Chromium updater's client state",
          [](InventoryWorld& w) {
-             const std::string exe = w.Exe("Chrome/Application/chrome.exe", ChromeSpec());
+             const std::string exe = w.Exe("Chrome/Application/chrome.exe", ChromeExe());
              const std::string client = "Software\\Google\\Update\\ClientState\\{VANDREL-TEST-0000}";
              w.Set(HKEY_CURRENT_USER, client, "UninstallString",
                    quoted(w.Box().WinPath("Chrome/Application/131.0.6778.86/Installer/setup.exe"), " --uninstall"));
@@ -159,7 +159,7 @@ std::vector<Case> cases() {
          {"classic"}, "netscape", "", "machine"},
         {"the stored list",
          [](InventoryWorld& w) {
-             const std::string exe = w.Exe("Portable/Chrome/chrome.exe", ChromeSpec());
+             const std::string exe = w.Exe("Portable/Chrome/chrome.exe", ChromeExe());
              w.Set(HKEY_CURRENT_USER, "Software\\Korvalen\\Networking\\Browser Settings\\Browser Paths", "Path0", exe);
              return exe;
          },
@@ -189,7 +189,7 @@ TEST(InventorySourcesTest, EachSourceFindsWhatItRegisters) {
 TEST(InventorySourcesTest, TheClassicDiscoveryAndTheStoredListAreOnlyRead) {
     InventoryWorld world;
     const std::string store = "Software\\Korvalen\\Networking\\Browser Settings\\Browser Paths";
-    const std::string exe = world.Exe("Portable/chrome.exe", ChromeSpec());
+    const std::string exe = world.Exe("Portable/chrome.exe", ChromeExe());
     const std::string gone = world.Box().WinPath("Gone/chrome.exe");
     world.Set(HKEY_CURRENT_USER, store, "Path0", gone);
     world.Set(HKEY_CURRENT_USER, store, "Path1", exe);

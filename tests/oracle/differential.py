@@ -5,9 +5,12 @@ Batched scenarios: the POSIX player runs on a clone of a booted Wine prefix (its
 system.reg and user.reg) and the win32 player under Wine on another clone; each player
 resets the machine and lays each scenario down through its own Win32 calls, all
 scenarios in one process. Prefix scenarios ("setup": "regedit"): the registry is loaded
-by Wine's own registry editor (the 64-bit one in a win64 prefix) and the files written
-into drive_c, the server stopped, and then both builds play that same prefix state;
-afterwards each build reads back the store that the other one wrote.
+by Wine's own registry editors (values marked "view": "32" by the 32-bit one, as 32-bit
+installers write them, the rest by the prefix's own, the 64-bit one in a win64 prefix) and
+the files written into drive_c, the server stopped, and then both builds play that same
+prefix state; afterwards each build reads back the store that the other one wrote (not for
+the inventory's scenarios, which store nothing). Last, the sample prefix made the same way,
+listed by both builds' vandrel command.
 
 Any difference fails the run and is printed as a diff; the scenarios that differ are
 written to WORK/scenarios-ARCH/failed/ for replaying by hand."""
@@ -176,8 +179,9 @@ def play_sample(args, folder):
     for build, run in (("posix", lambda a: oracle_common.run_posix(posix_prefix, os.path.join(args.posix_bin, "vandrel"), a)),
                        ("wine", lambda a: oracle_common.run_wine(wine_prefix, arch,
                                                                  os.path.join(args.win32_bin, "vandrel.exe"), a))):
-        reports[build] = {"browsers": json.loads(run(["browsers", "--json"]) or "null"),
-                          "list": json.loads(run(["--json", "list"]) or "null")}
+        # Both must print JSON: no output is a failure, not an agreement.
+        reports[build] = {"browsers": json.loads(run(["browsers", "--json"])),
+                          "list": json.loads(run(["--json", "list"]))}
     oracle_common.stop_wine(wine_prefix, arch)
     return reports["posix"], reports["wine"]
 

@@ -29,49 +29,49 @@ std::string version_text(const FourPartVersion& v) {
 
 } // namespace
 
-std::string MakeSpecExe(const ExeSpec& spec) {
+std::string MakeDescribedExe(const ExeDescription& exe) {
     VersionInfo info;
-    info.file_version = spec.fixed;
-    info.product_version = spec.fixed;
-    const Translation translation{spec.language, 0x04b0};
+    info.file_version = exe.fixed;
+    info.product_version = exe.fixed;
+    const Translation translation{exe.language, 0x04b0};
     info.translations = {translation};
     StringTable table;
     table.translation = translation;
     auto add = [&table](const char* name, const std::string& value) {
         if (!value.empty()) table.strings.emplace_back(name, value);
     };
-    add("CompanyName", spec.company);
-    add("FileDescription", spec.description);
-    add("FileVersion", spec.product_version.empty() ? std::string() : spec.product_version);
-    add("OriginalFilename", spec.original_filename);
-    add("ProductName", spec.product);
-    add("ProductVersion", spec.product_version);
+    add("CompanyName", exe.company);
+    add("FileDescription", exe.description);
+    add("FileVersion", exe.product_version.empty() ? std::string() : exe.product_version);
+    add("OriginalFilename", exe.original_filename);
+    add("ProductName", exe.product);
+    add("ProductVersion", exe.product_version);
     info.string_tables = {table};
     PeOptions options;
-    options.pe32_plus = spec.machine != "x86";
+    options.pe32_plus = exe.machine != "x86";
     options.resource = BuildVersionResource(info);
     PeImage image = BuildPe(options);
-    if (spec.machine == "arm64") PutLe16(image.bytes, image.pe_header_offset + 4, 0xAA64);
+    if (exe.machine == "arm64") PutLe16(image.bytes, image.pe_header_offset + 4, 0xAA64);
     return image.bytes;
 }
 
-ExeSpec ChromeSpec() {
-    ExeSpec spec{"Google Chrome", "Google LLC", "Google Chrome", "chrome.exe", "131.0.6778.86", {131, 0, 6778, 86}};
-    spec.machine = "x64";
-    return spec;
+ExeDescription ChromeExe() {
+    ExeDescription exe{"Google Chrome", "Google LLC", "Google Chrome", "chrome.exe", "131.0.6778.86", {131, 0, 6778, 86}};
+    exe.machine = "x64";
+    return exe;
 }
 
-ExeSpec FirefoxSpec() {
-    ExeSpec spec{"Firefox", "Mozilla Corporation", "Firefox", "firefox.exe", "128.0.3", {128, 0, 3, 9071}};
-    spec.machine = "x64";
-    return spec;
+ExeDescription FirefoxExe() {
+    ExeDescription exe{"Firefox", "Mozilla Corporation", "Firefox", "firefox.exe", "128.0.3", {128, 0, 3, 9071}};
+    exe.machine = "x64";
+    return exe;
 }
 
-ExeSpec EdgeSpec() {
-    ExeSpec spec{"Microsoft Edge", "Microsoft Corporation", "Microsoft Edge", "msedge.exe", "131.0.2903.70",
+ExeDescription EdgeExe() {
+    ExeDescription exe{"Microsoft Edge", "Microsoft Corporation", "Microsoft Edge", "msedge.exe", "131.0.2903.70",
                  {131, 0, 2903, 70}};
-    spec.machine = "x64";
-    return spec;
+    exe.machine = "x64";
+    return exe;
 }
 
 InventoryWorld::InventoryWorld(bool win64) {
@@ -92,8 +92,8 @@ InventoryWorld::~InventoryWorld() {
     for (const std::filesystem::path& file : made_files_) std::filesystem::remove_all(file, ignored);
 }
 
-std::string InventoryWorld::Exe(const std::string& relative, const ExeSpec& spec) {
-    return sandbox_.WriteFile(relative, MakeSpecExe(spec));
+std::string InventoryWorld::Exe(const std::string& relative, const ExeDescription& exe) {
+    return sandbox_.WriteFile(relative, MakeDescribedExe(exe));
 }
 
 std::filesystem::path InventoryWorld::host_of(const std::string& windows_path) const {
@@ -104,7 +104,7 @@ std::filesystem::path InventoryWorld::host_of(const std::string& windows_path) c
     return sandbox_.Prefix() / "drive_c" / std::filesystem::u8path(relative);
 }
 
-std::string InventoryWorld::ExeAt(const std::string& windows_path, const ExeSpec& spec) {
+std::string InventoryWorld::ExeAt(const std::string& windows_path, const ExeDescription& exe) {
     const std::filesystem::path host = host_of(windows_path);
     // The topmost folder made for the file is removed afterwards.
     std::filesystem::path top = host;
@@ -114,15 +114,15 @@ std::string InventoryWorld::ExeAt(const std::string& windows_path, const ExeSpec
     if (!std::filesystem::exists(top)) made_files_.push_back(top);
     std::filesystem::create_directories(host.parent_path());
     std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    const std::string bytes = MakeSpecExe(spec);
+    const std::string bytes = MakeDescribedExe(exe);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return windows_path;
 }
 
-std::string InventoryWorld::DriveExe(const std::string& relative, const ExeSpec& spec) {
+std::string InventoryWorld::DriveExe(const std::string& relative, const ExeDescription& exe) {
     std::string path = "C:\\" + relative;
     std::replace(path.begin(), path.end(), '/', '\\');
-    return ExeAt(path, spec);
+    return ExeAt(path, exe);
 }
 
 void InventoryWorld::remember_key(HKEY root, const std::string& path, const char* name) {

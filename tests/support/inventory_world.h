@@ -17,7 +17,7 @@
 namespace vandrel::test {
 
 // What an executable says about itself.
-struct ExeSpec {
+struct ExeDescription {
     std::string product;
     std::string company;
     std::string description;
@@ -29,12 +29,12 @@ struct ExeSpec {
 };
 
 // The bytes of a PE executable with that version resource.
-std::string MakeSpecExe(const ExeSpec& spec);
+std::string MakeDescribedExe(const ExeDescription& exe);
 
 // Browsers as their installers leave them.
-ExeSpec ChromeSpec();
-ExeSpec FirefoxSpec();
-ExeSpec EdgeSpec();
+ExeDescription ChromeExe();
+ExeDescription FirefoxExe();
+ExeDescription EdgeExe();
 
 class InventoryWorld {
 public:
@@ -47,11 +47,11 @@ public:
     InventoryWorld& operator=(const InventoryWorld&) = delete;
 
     // An executable in the sandbox; returns its Windows path.
-    std::string Exe(const std::string& relative, const ExeSpec& spec);
+    std::string Exe(const std::string& relative, const ExeDescription& exe);
     // An executable on the prefix's C: drive ("Program Files/Vivaldi/..."), removed afterwards.
-    std::string DriveExe(const std::string& relative, const ExeSpec& spec);
+    std::string DriveExe(const std::string& relative, const ExeDescription& exe);
     // An executable at a Windows path on C: (the local application data, say), removed afterwards.
-    std::string ExeAt(const std::string& windows_path, const ExeSpec& spec);
+    std::string ExeAt(const std::string& windows_path, const ExeDescription& exe);
 
     // A value set; the keys made for it, and the value itself, are removed afterwards.
     void Set(HKEY root, const std::string& path, const char* name, const std::string& text, DWORD type = REG_SZ);

@@ -172,8 +172,10 @@ class VandrelBrowsersTest(unittest.TestCase):
         self.assertEqual(code, 0, err)
         for path, _, _ in self.expected:
             self.assertIn(path, out)
-        default_lines = [line for line in out.splitlines() if "Mozilla Firefox\\firefox.exe" in line]
-        self.assertEqual(len(default_lines), 1)
+        # The table's legend names the mark: "(* the default browser for http)".
+        marked = [line for line in out.splitlines() if line.startswith("*")]
+        self.assertEqual(len(marked), 1, out)
+        self.assertTrue(marked[0].endswith(PF + "Mozilla Firefox\\firefox.exe"), marked[0])
 
 
 def main():
