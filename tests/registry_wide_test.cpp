@@ -233,6 +233,20 @@ TEST_F(RegistryWideTest, InfoCountsNamesInUnitsAndDataInBytes) {
     EXPECT_EQ(key_class[0], 0);
 }
 
+TEST_F(RegistryWideTest, NamesMatchWithoutRegardToCaseBeyondAscii) {
+    MakeSubKey(VANDREL_WIDE("\u03a3\u039f\u03a6\u0399\u0391 \u00c4rger \u0401\u0416"));
+    HKEY sub = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(key_, VANDREL_WIDE("\u03c3\u03bf\u03c6\u03b9\u03b1 \u00e4RGER \u0451\u0436"), 0, KEY_READ,
+                            &sub),
+              ERROR_SUCCESS);
+    RegCloseKey(sub);
+    const WString text = VANDREL_WIDE("v");
+    Set(VANDREL_WIDE("\u00c9t\u00c9"), REG_SZ, Bytes(text));
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExW(key_, VANDREL_WIDE("\u00e9T\u00e9"), nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 4u);
+}
+
 TEST_F(RegistryWideTest, OpeningMissingKeysAndBadHandlesFails) {
     HKEY sub = reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x1234));
     EXPECT_EQ(RegOpenKeyExW(key_, VANDREL_WIDE("absent"), 0, KEY_READ, &sub), ERROR_FILE_NOT_FOUND);

@@ -31,6 +31,14 @@ json bytes(const char* text) {
     return utf8;
 }
 
+void add_fixed_versions(const void* pointer, json& out) {
+    const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(pointer);
+    out["product_version"] = {fixed->dwProductVersionMS >> 16, fixed->dwProductVersionMS & 0xffff,
+                              fixed->dwProductVersionLS >> 16, fixed->dwProductVersionLS & 0xffff};
+    out["file_version"] = {fixed->dwFileVersionMS >> 16, fixed->dwFileVersionMS & 0xffff,
+                           fixed->dwFileVersionLS >> 16, fixed->dwFileVersionLS & 0xffff};
+}
+
 // The three queries the classification makes, and what each gives.
 json version_of(const std::string& path) {
     json out = {{"path", path}};
@@ -44,11 +52,7 @@ json version_of(const std::string& path) {
         void* pointer = nullptr;
         UINT length = 0;
         if (VerQueryValueA(buffer.data(), "\\", &pointer, &length) && pointer != nullptr) {
-            const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(pointer);
-            out["product_version"] = {fixed->dwProductVersionMS >> 16, fixed->dwProductVersionMS & 0xffff,
-                                      fixed->dwProductVersionLS >> 16, fixed->dwProductVersionLS & 0xffff};
-            out["file_version"] = {fixed->dwFileVersionMS >> 16, fixed->dwFileVersionMS & 0xffff,
-                                   fixed->dwFileVersionLS >> 16, fixed->dwFileVersionLS & 0xffff};
+            add_fixed_versions(pointer, out);
         }
         pointer = nullptr;
         if (VerQueryValueA(buffer.data(), "\\VarFileInfo\\Translation", &pointer, &length) && pointer != nullptr) {
@@ -119,11 +123,7 @@ json wide_version_of(const WString& path) {
     void* pointer = nullptr;
     UINT length = 0;
     if (VerQueryValueW(buffer.data(), VANDREL_WIDE("\\"), &pointer, &length) && pointer != nullptr) {
-        const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(pointer);
-        out["product_version"] = {fixed->dwProductVersionMS >> 16, fixed->dwProductVersionMS & 0xffff,
-                                  fixed->dwProductVersionLS >> 16, fixed->dwProductVersionLS & 0xffff};
-        out["file_version"] = {fixed->dwFileVersionMS >> 16, fixed->dwFileVersionMS & 0xffff,
-                               fixed->dwFileVersionLS >> 16, fixed->dwFileVersionLS & 0xffff};
+        add_fixed_versions(pointer, out);
     }
     pointer = nullptr;
     if (VerQueryValueW(buffer.data(), VANDREL_WIDE("\\VarFileInfo\\Translation"), &pointer, &length) &&

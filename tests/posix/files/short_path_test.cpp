@@ -56,8 +56,8 @@ std::string lower(std::string text) {
 std::u16string wide_of(const std::string& utf8) { return *vandrel::posix::utf8_to_utf16(utf8); }
 
 bool same_file(const std::string& win_path, const fs::path& host) {
-    const auto resolved = vandrel::posix::resolve_existing(win_path);
-    return resolved && fs::equivalent(*resolved, host);
+    const auto resolved = vandrel::posix::resolve_ansi_path(win_path);
+    return resolved && fs::equivalent(resolved->host, host);
 }
 
 // Counts the calls the layer makes while a test runs, and restores the table.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/posix/registry/registry_text.h"
+#include "support/posix/registry_key_line.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "platform/posix/text/codepage.h"
 #include "platform/posix/registry/registry_hive.h"
+#include "support/posix/registry_key_line.h"
 #include "platform/win32_api.h"
 #include "support/registry.h"
 

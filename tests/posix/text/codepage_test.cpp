@@ -29,8 +29,8 @@ TEST(CodepageTest, EveryByteRoundTripsThroughUtf16AndUtf8) {
     EXPECT_EQ(wide[0xA0], u'\u00A0');
     EXPECT_EQ(utf16_to_ansi_exact(wide), bytes);
     EXPECT_EQ(utf16_to_ansi(wide), bytes);
-    EXPECT_EQ(utf8_to_ansi_exact(ansi_to_utf8(bytes)), bytes);
-    EXPECT_EQ(ansi_to_utf8("\x80\xe9"), "\xe2\x82\xac\xc3\xa9");
+    EXPECT_EQ(utf8_to_ansi_exact(utf16_to_utf8(ansi_to_utf16(bytes))), bytes);
+    EXPECT_EQ(utf16_to_utf8(ansi_to_utf16("\x80\xe9")), "\xe2\x82\xac\xc3\xa9");
 }
 
 TEST(CodepageTest, UnitsWithoutAnAnsiSpelling) {

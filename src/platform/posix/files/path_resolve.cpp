@@ -157,10 +157,4 @@ std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path) {
     return resolve_path(ansi_to_utf16(ansi_path));
 }
 
-std::optional<std::string> resolve_existing(std::string_view ansi_path) {
-    auto resolved = resolve_ansi_path(ansi_path);
-    if (!resolved) return std::nullopt;
-    return std::move(resolved->host);
-}
-
 } // namespace vandrel::posix

@@ -45,8 +45,6 @@ struct ResolvedPath {
 std::optional<ResolvedPath> resolve_path(std::u16string_view path);
 std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path);
 
-// The file or folder on disk (a UTF-8 POSIX path) that an ANSI Windows path names.
-std::optional<std::string> resolve_existing(std::string_view ansi_path);
 
 } // namespace vandrel::posix
 

@@ -66,20 +66,8 @@ LONG WINAPI RegQueryInfoKeyA(HKEY handle, LPSTR key_class, LPDWORD class_length,
         }
         if (class_length != nullptr) *class_length = static_cast<DWORD>(ansi.size());
     }
-    const auto put = [](LPDWORD out, std::size_t value) {
-        if (out != nullptr) *out = static_cast<DWORD>(value);
-    };
-    put(sub_keys, summary.sub_keys);
-    put(max_sub_key_length, summary.max_sub_key_length);
-    put(max_class_length, summary.key_class.size());
-    put(values, summary.values);
-    put(max_value_name_length, summary.max_value_name_length);
-    put(max_value_length, summary.max_value_length);
-    put(security_descriptor_length, 0);
-    if (last_write != nullptr) {
-        last_write->dwLowDateTime = static_cast<DWORD>(summary.filetime & 0xFFFFFFFF);
-        last_write->dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(summary.filetime) >> 32);
-    }
+    reg::put_summary(summary, sub_keys, max_sub_key_length, max_class_length, values, max_value_name_length,
+                     max_value_length, security_descriptor_length, last_write);
     return result;
 }
 

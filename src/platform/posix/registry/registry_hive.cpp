@@ -293,19 +293,12 @@ std::optional<ValueData> Hive::value(std::u16string_view path, std::u16string_vi
 
 std::vector<ParsedValue> Hive::values(std::u16string_view path) const {
     const auto range = range_of(fold_path(path));
-    std::vector<std::pair<std::u16string, ParsedValue>> found; // folded name, value
+    std::map<std::u16string, ParsedValue> found; // by folded name
     for (std::size_t r = range.first; r < range.second; ++r) {
         for (const Line& line : body_of(sorted_[r]).lines) {
-            if (!line.value) continue;
-            auto it = std::find_if(found.begin(), found.end(), [&](const auto& v) { return v.first == line.folded_name; });
-            if (it == found.end()) {
-                found.emplace_back(line.folded_name, *line.value);
-            } else {
-                it->second = *line.value;
-            }
+            if (line.value) found.insert_or_assign(line.folded_name, *line.value);
         }
     }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<ParsedValue> values;
     values.reserve(found.size());
     for (auto& v : found) values.push_back(std::move(v.second));

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "platform/posix/registry/registry_text.h"
+#include "platform/posix/text/case_fold.h"
 
 namespace vandrel::posix::reg {
 namespace {
 
-int fold_unit(char16_t c) { return c == u'\\' ? 0 : c == 0 ? 1 : fold_char(c); }
+int fold_unit(char16_t c) { return c == u'\\' ? 0 : c == 0 ? 1 : fold_lower(c); }
 
 // Bytes in the UTF-8 sequence that starts with this byte (1 for a byte that starts none).
 std::size_t sequence_length(unsigned char lead) {

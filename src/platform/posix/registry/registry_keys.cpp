@@ -117,6 +117,25 @@ LONG key_summary(HKEY handle, KeySummary& summary) {
     });
 }
 
+void put_summary(const KeySummary& summary, LPDWORD sub_keys, LPDWORD max_sub_key_length, LPDWORD max_class_length,
+                 LPDWORD values, LPDWORD max_value_name_length, LPDWORD max_value_length,
+                 LPDWORD security_descriptor_length, PFILETIME last_write) {
+    const auto put = [](LPDWORD out, std::size_t value) {
+        if (out != nullptr) *out = static_cast<DWORD>(value);
+    };
+    put(sub_keys, summary.sub_keys);
+    put(max_sub_key_length, summary.max_sub_key_length);
+    put(max_class_length, summary.key_class.size());
+    put(values, summary.values);
+    put(max_value_name_length, summary.max_value_name_length);
+    put(max_value_length, summary.max_value_length);
+    put(security_descriptor_length, 0);
+    if (last_write != nullptr) {
+        last_write->dwLowDateTime = static_cast<DWORD>(summary.filetime & 0xFFFFFFFF);
+        last_write->dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(summary.filetime) >> 32);
+    }
+}
+
 LONG query_value(HKEY handle, std::u16string_view name, ValueData& value) {
     OpenKey key;
     if (const LONG status = usable(handle, KEY_QUERY_VALUE, key); status != ERROR_SUCCESS) return status;

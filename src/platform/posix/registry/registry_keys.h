@@ -19,6 +19,10 @@ LONG open_key(HKEY root, std::u16string_view sub_key, REGSAM access, bool create
 // The name of the sub key at an index, in Wine's order.
 LONG sub_key_name(HKEY handle, DWORD index, std::u16string& name);
 LONG key_summary(HKEY handle, KeySummary& summary);
+// The counts and sizes RegQueryInfoKey reports, into the outputs that are given.
+void put_summary(const KeySummary& summary, LPDWORD sub_keys, LPDWORD max_sub_key_length, LPDWORD max_class_length,
+                 LPDWORD values, LPDWORD max_value_name_length, LPDWORD max_value_length,
+                 LPDWORD security_descriptor_length, PFILETIME last_write);
 // The value of that name (empty: the default value) as stored.
 LONG query_value(HKEY handle, std::u16string_view name, ValueData& value);
 // The value at an index, in Wine's order.

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/posix/text/case_fold.h"
 #include "platform/posix/text/codepage.h"
 #include "platform/posix/text/utf16le.h"
 
@@ -78,28 +79,11 @@ std::optional<std::string> parse_hex_bytes(std::string_view text) {
 
 } // namespace
 
-char16_t fold_char(char16_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? static_cast<char16_t>(c + 32) : c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) ||
-        (c >= 0x410 && c <= 0x42F)) {
-        return static_cast<char16_t>(c + 32);
-    }
-    if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 80);
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x4BF)) {
-        return static_cast<char16_t>(c | 1);
-    }
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) {
-        return (c & 1) ? static_cast<char16_t>(c + 1) : c;
-    }
-    if (c == 0x178) return 0xFF;
-    return c;
-}
-
 std::u16string fold_path(std::u16string_view path) {
     std::u16string folded(path.size(), u'\0');
     for (std::size_t i = 0; i < path.size(); ++i) {
         const char16_t c = path[i];
-        folded[i] = c == u'\\' ? u'\0' : (c == 0 ? u'\1' : fold_char(c));
+        folded[i] = c == u'\\' ? u'\0' : (c == 0 ? u'\1' : fold_lower(c));
     }
     return folded;
 }
@@ -107,7 +91,7 @@ std::u16string fold_path(std::u16string_view path) {
 std::u16string fold_name(std::u16string_view name) {
     std::u16string folded(name.size(), u'\0');
     for (std::size_t i = 0; i < name.size(); ++i) {
-        folded[i] = fold_char(name[i]);
+        folded[i] = fold_lower(name[i]);
     }
     return folded;
 }
@@ -207,12 +191,6 @@ std::string escape(std::u16string_view text, std::string_view delimiters) {
         }
     }
     return out;
-}
-
-std::optional<std::u16string> parse_key_name(std::string_view key_line) {
-    if (key_line.empty() || key_line[0] != '[') return std::nullopt;
-    std::size_t end = 0;
-    return unescape(key_line.substr(1), ']', end);
 }
 
 std::string format_key_line(std::u16string_view path, std::int64_t unix_time) {

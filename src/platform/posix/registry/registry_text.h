@@ -21,9 +21,8 @@ struct ParsedValue {
     ValueData data;
 };
 
-// Lower-case folding used for matching and ordering names; the key separator
-// '\' folds to 0 so that whole paths compare as their components do.
-char16_t fold_char(char16_t c);
+// Lower-case folding (text/case_fold) used for matching and ordering names; the key
+// separator '\' folds to 0 so that whole paths compare as their components do.
 std::u16string fold_path(std::u16string_view path);
 std::u16string fold_name(std::u16string_view name);
 
@@ -35,8 +34,6 @@ std::optional<std::u16string> unescape(std::string_view text, char terminator, s
 // Wine's escaped spelling of a text between the given delimiter characters.
 std::string escape(std::u16string_view text, std::string_view delimiters);
 
-// "[Software\\Key]" name of a key line: the path between the brackets.
-std::optional<std::u16string> parse_key_name(std::string_view key_line);
 std::string format_key_line(std::u16string_view path, std::int64_t unix_time);
 // "#time=" line for a Unix time in nanoseconds.
 std::string format_time_line(std::int64_t unix_nanoseconds);

@@ -1,6 +1,9 @@
 // POSIX stand-in: simple one-to-one upper-case mapping of UTF-16 units, independent of the host's locale.
 #include "platform/posix/text/case_fold.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace vandrel::posix {
 namespace {
 
@@ -47,6 +50,22 @@ char16_t fold_upper(char16_t unit) {
     if (in(unit, 0x24D0, 0x24E9)) return static_cast<char16_t>(unit - 0x1A);
     if (in(unit, 0xFF41, 0xFF5A)) return static_cast<char16_t>(unit - 0x20);
     return unit;
+}
+
+char16_t fold_lower(char16_t unit) {
+    if (unit < 0x80) return in(unit, u'A', u'Z') ? static_cast<char16_t>(unit + 0x20) : unit;
+    // The inverse of fold_upper; where two units share an upper case (U+00B5 and U+03BC,
+    // U+03C2 and U+03C3) the later one, the letter's ordinary form, is the lower case.
+    static const std::vector<char16_t> lower = [] {
+        std::vector<char16_t> table(0x10000);
+        for (std::uint32_t u = 0; u < 0x10000; ++u) table[u] = static_cast<char16_t>(u);
+        for (std::uint32_t u = 0x80; u < 0x10000; ++u) {
+            const char16_t upper = fold_upper(static_cast<char16_t>(u));
+            if (upper != u) table[upper] = static_cast<char16_t>(u);
+        }
+        return table;
+    }();
+    return lower[unit];
 }
 
 std::u16string fold_upper(std::u16string_view text) {

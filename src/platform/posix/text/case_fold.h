@@ -1,4 +1,5 @@
-// POSIX stand-in: the upper-casing of UTF-16 units by which Windows compares file names without regard to case.
+// POSIX stand-in: the one case map of UTF-16 units by which names compare without regard to case
+// (file names, registry names, version resource keys), as Wine uses one for all of them.
 #ifndef VANDREL_POSIX_CASE_FOLD_H
 #define VANDREL_POSIX_CASE_FOLD_H
 
@@ -12,6 +13,8 @@ namespace vandrel::posix {
 // full-width letters. Other units stay as they are.
 char16_t fold_upper(char16_t unit);
 std::u16string fold_upper(std::u16string_view text);
+// The lower-case partner of an upper-case unit of that same map (the registry orders names by it).
+char16_t fold_lower(char16_t unit);
 
 } // namespace vandrel::posix
 

@@ -171,10 +171,6 @@ std::string utf16_to_utf8(std::u16string_view wide) {
     return utf8;
 }
 
-std::string ansi_to_utf8(std::string_view ansi) {
-    return utf16_to_utf8(ansi_to_utf16(ansi));
-}
-
 std::optional<std::string> utf8_to_ansi_exact(std::string_view utf8) {
     const auto wide = utf8_to_utf16(utf8);
     if (!wide) {

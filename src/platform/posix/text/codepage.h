@@ -32,7 +32,6 @@ std::optional<std::u16string> utf8_to_utf16(std::string_view utf8);
 // Unpaired surrogates are written as U+FFFD.
 std::string utf16_to_utf8(std::u16string_view wide);
 
-std::string ansi_to_utf8(std::string_view ansi);
 // nullopt when the UTF-8 is invalid or holds a character the code page cannot spell.
 std::optional<std::string> utf8_to_ansi_exact(std::string_view utf8);
 

@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/text/case_fold.h"
 #include "platform/posix/text/codepage.h"
+#include "platform/posix/text/utf16le.h"
 
 namespace vandrel::posix {
 namespace {
@@ -31,9 +33,7 @@ void put32(std::vector<unsigned char>& out, std::size_t at, std::uint32_t value)
     std::memcpy(out.data() + at, &value, sizeof(value));
 }
 
-char16_t unit(const unsigned char* raw, std::size_t at) {
-    return static_cast<char16_t>(raw[at] | raw[at + 1] << 8);
-}
+char16_t unit(const unsigned char* raw, std::size_t at) { return utf16le_unit(raw + at); }
 
 // One block of the tree, all of it inside its parent: wLength, wValueLength, wType, key, value, children.
 struct Node {
@@ -81,15 +81,10 @@ void each_child(const unsigned char* raw, const Node& parent, Visit visit) {
     }
 }
 
-char16_t fold(char16_t c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xc0 && c <= 0xde && c != 0xd7)) return static_cast<char16_t>(c + 0x20);
-    return c;
-}
-
 bool key_is(const unsigned char* raw, const Node& node, const std::u16string& name) {
     if (node.key_units != name.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (fold(unit(raw, node.offset + 6 + 2 * i)) != fold(name[i])) return false;
+        if (fold_upper(unit(raw, node.offset + 6 + 2 * i)) != fold_upper(name[i])) return false;
     }
     return true;
 }
