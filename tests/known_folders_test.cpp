@@ -79,6 +79,7 @@ TEST(KnownFolders, FoldersAndVariablesAgree) {
     EXPECT_EQ(Folder(CSIDL_APPDATA), Expand(VANDREL_WIDE("%APPDATA%")));
     EXPECT_EQ(Folder(CSIDL_PROGRAM_FILES | CSIDL_FLAG_CREATE), VANDREL_WIDE("C:\\Program Files"));
     EXPECT_EQ(Expand(VANDREL_WIDE("%ProgramFiles%")), VANDREL_WIDE("C:\\Program Files"));
+    EXPECT_EQ(Expand(VANDREL_WIDE("%TEMP%|%TMP%")), profile + VANDREL_WIDE("\\Temp|") + profile + VANDREL_WIDE("\\Temp"));
 }
 
 TEST(KnownFolders, TheLocalApplicationDataFolderFollowsTheUsersShellFolderKey) {

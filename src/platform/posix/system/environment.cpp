@@ -129,9 +129,11 @@ Environment Environment::of_prefix() {
                                       std::pair<int, const char16_t*>{CSIDL_LOCAL_APPDATA, u"LOCALAPPDATA"}}) {
         if (auto path = shell_folder(csidl, SHGFP_TYPE_CURRENT, env)) env.set(name, *path);
     }
-    env.set(u"TEMP", profile + u"\\Temp");
-    env.set(u"TMP", profile + u"\\Temp");
-    // The user's own variables win over the system's.
+    // The user's own variables win over the system's; Wine gives the user a Temp folder of
+    // the profile when neither names one.
+    for (const char16_t* temp : {u"TEMP", u"TMP"}) {
+        if (!env.get(temp)) env.set(temp, profile + u"\\Temp");
+    }
     for (const auto& variable : registry_texts(HKEY_CURRENT_USER, u"Environment")) {
         env.set(variable.name, env.expand(variable.value));
     }
