@@ -181,7 +181,9 @@ TEST(InventorySourcesTest, EachSourceFindsWhatItRegisters) {
         EXPECT_EQ(found->scope, c.scope);
         // Only the one browser of the case, beside what the prefix itself holds.
         for (const InstalledBrowser& other : browsers) {
-            if (&other != found) EXPECT_EQ(other.path.find("vandrel-test"), std::string::npos) << other.path;
+            if (&other != found) {
+                EXPECT_EQ(other.path.find("vandrel-test"), std::string::npos) << other.path;
+            }
         }
     }
 }
