@@ -335,26 +335,39 @@ std::optional<ValueData> Hive::value(std::u16string_view path, std::u16string_vi
 
 std::vector<ParsedValue> Hive::values(std::u16string_view path) const { return values(find(path)); }
 
-std::vector<std::u16string> Hive::sub_keys(std::u16string_view path) const {
+std::vector<std::u16string> Hive::sub_keys(std::u16string_view path) const { return sub_keys(find(path), path); }
+
+std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_view path) const {
     std::vector<std::u16string> names;
     const std::u16string prefix = with_separator(fold_path(path));
     std::u16string last_folded, folded;
-    for (std::size_t at = lower_bound(prefix); at < sorted_.size(); ++at) {
+    // The front part of the last child's name that spells the prefix, ending with the
+    // escaped separator: a name that starts with the same bytes needs no decoding of it.
+    std::string_view front;
+    // The descendants follow the key's own sections.
+    for (std::size_t at = key.last; at < sorted_.size(); ++at) {
         const std::string_view escaped = name_of(sections_[sorted_[at]]);
-        FoldedName name(escaped);
-        bool match = true;
-        for (char16_t unit : prefix) {
-            if (name.next() != unit) {
-                match = false;
-                break;
+        std::size_t start = 0;
+        if (!front.empty() && escaped.substr(0, front.size()) == front) {
+            start = front.size();
+        } else {
+            FoldedName name(escaped);
+            bool match = true;
+            for (char16_t unit : prefix) {
+                if (name.next() != unit) {
+                    match = false;
+                    break;
+                }
             }
+            if (!match) break;
+            start = name.position();
+            if (start > 0 && escaped[start - 1] == '\\') front = escaped.substr(0, start);
         }
-        if (!match) break;
         // Only the child's part of the name is decoded, and spelt out only once a child.
-        const std::size_t start = name.position();
+        FoldedName name(escaped.substr(start));
         folded.clear();
         int unit = 0;
-        std::size_t stop = start;
+        std::size_t stop = 0;
         for (;;) {
             stop = name.position();
             if ((unit = name.next()) <= 0) break;
@@ -364,7 +377,7 @@ std::vector<std::u16string> Hive::sub_keys(std::u16string_view path) const {
         if (!names.empty() && folded == last_folded) continue;
         last_folded = folded;
         std::size_t end = 0;
-        names.push_back(unescape(escaped.substr(start, stop - start), '\0', end).value_or(std::u16string()));
+        names.push_back(unescape(escaped.substr(start, stop), '\0', end).value_or(std::u16string()));
     }
     return names;
 }

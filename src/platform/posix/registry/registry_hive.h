@@ -57,6 +57,7 @@ public:
     bool key_exists(std::u16string_view path) const;
     // The key's sub key names as spelled, in Wine's order.
     std::vector<std::u16string> sub_keys(std::u16string_view path) const;
+    std::vector<std::u16string> sub_keys(const KeyRef& key, std::u16string_view path) const;
     // The value of that name (later sections of the same key win); empty name: the default value.
     std::optional<ValueData> value(std::u16string_view path, std::u16string_view name) const;
     std::optional<ValueData> value(const KeyRef& key, std::u16string_view name) const;

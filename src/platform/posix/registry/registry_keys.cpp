@@ -111,9 +111,10 @@ LONG sub_key_name(HKEY handle, DWORD index, std::u16string& name) {
     // file's state once, not n times.
     bool refreshed = false;
     const LONG status = index > 0 && key.sub_keys ? ERROR_SUCCESS : read_hive(key.location.hive, [&](const Hive& hive, std::uint64_t generation) {
-        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
+        const Hive::KeyRef place = place_of(key, hive, generation, refreshed);
+        if (!place.exists) return ERROR_KEY_DELETED;
         if (!key.sub_keys || key.generation != generation) {
-            key.sub_keys = std::make_shared<const std::vector<std::u16string>>(hive.sub_keys(key.location.path));
+            key.sub_keys = std::make_shared<const std::vector<std::u16string>>(hive.sub_keys(place, key.location.path));
             key.generation = generation;
             refreshed = true;
         }
