@@ -68,6 +68,15 @@ void for_each_record(std::string_view data, std::size_t key_line, std::size_t en
     }
 }
 
+// The start of the next key line at or after from: the '\n' before its '['.
+std::size_t next_key_line(std::string_view data, std::size_t from) {
+    // '[' is rare elsewhere in a registry file, so it is looked for rather than line ends.
+    for (std::size_t at = data.find('[', from + 1); at != std::string_view::npos; at = data.find('[', at + 1)) {
+        if (data[at - 1] == '\n') return at - 1;
+    }
+    return std::string_view::npos;
+}
+
 // Whether a record is a value line of this folded name, told from its name alone.
 bool names_value(std::string_view content, std::u16string_view folded_name) {
     if (content.empty()) return false;
@@ -129,8 +138,8 @@ void Hive::index_from(std::size_t offset) {
     const std::string_view data(bytes_);
     const std::size_t first_new = sections_.size();
     std::size_t floor = offset;
-    for (std::size_t pos = data.find("\n[", offset == 0 ? 0 : offset - 1); pos != std::string_view::npos;
-         pos = data.find("\n[", pos + 2)) {
+    for (std::size_t pos = next_key_line(data, offset == 0 ? 0 : offset - 1); pos != std::string_view::npos;
+         pos = next_key_line(data, pos + 2)) {
         Section section;
         section.key_line = pos + 1;
         // Each section owns the blank lines just before its key line.
@@ -232,7 +241,10 @@ void Hive::index_from(std::size_t offset) {
     forget_lookups();
 }
 
-void Hive::forget_lookups() { found_.clear(); }
+void Hive::forget_lookups() {
+    found_.clear();
+    last_value_ = {};
+}
 
 Hive::KeyRef Hive::find(std::u16string_view path) const {
     fold_path(path, folded_);
@@ -383,7 +395,12 @@ std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_vie
 }
 
 std::optional<ValueData> Hive::value(const KeyRef& range, std::u16string_view name) const {
-    const std::u16string folded_name = fold_name(name);
+    std::u16string folded_name = fold_name(name);
+    // A value is often asked for twice in a row, for its size and then for its data.
+    if (last_value_.key && last_value_.key->first == range.first && last_value_.key->last == range.last &&
+        last_value_.folded_name == folded_name) {
+        return last_value_.data;
+    }
     std::optional<ValueData> found;
     for (std::size_t r = range.first; r < range.last; ++r) {
         if (const auto body = bodies_.find(sorted_[r]); body != bodies_.end()) {
@@ -400,6 +417,7 @@ std::optional<ValueData> Hive::value(const KeyRef& range, std::u16string_view na
             if (auto value = parse_value_line(content)) found = std::move(value->data);
         });
     }
+    last_value_ = {range, std::move(folded_name), found};
     return found;
 }
 
@@ -434,12 +452,22 @@ std::optional<std::u16string> Hive::link_target(std::u16string_view path) const 
 
 std::optional<std::pair<std::size_t, std::u16string>> Hive::first_link(std::u16string_view path) const {
     if (link_keys_.empty() || path.empty()) return std::nullopt;
-    const std::u16string folded = fold_path(path);
+    fold_path(path, link_folded_);
+    const std::u16string_view folded = link_folded_;
+    const auto whole_part = [&folded](std::size_t length) { return length == folded.size() || folded[length] == u'\0'; };
+    if (link_keys_.size() <= 16) {
+        // Sorted, the keys that are front parts of the path come shortest first.
+        for (const std::u16string& key : link_keys_) {
+            if (key.size() > folded.size() || !whole_part(key.size()) || folded.compare(0, key.size(), key) != 0) continue;
+            if (auto target = link_target(path.substr(0, key.size()))) return std::make_pair(key.size(), std::move(*target));
+        }
+        return std::nullopt;
+    }
     const auto less = [](const std::u16string& key, std::u16string_view part) { return key < part; };
     // Each front part that ends a component, shortest first.
     for (std::size_t length = 0; length <= folded.size(); ++length) {
-        if (length < folded.size() && folded[length] != u'\0') continue;
-        const std::u16string_view part = std::u16string_view(folded).substr(0, length);
+        if (!whole_part(length)) continue;
+        const std::u16string_view part = folded.substr(0, length);
         const auto at = std::lower_bound(link_keys_.begin(), link_keys_.end(), part, less);
         if (at == link_keys_.end() || *at != part) continue;
         if (auto target = link_target(path.substr(0, length))) return std::make_pair(length, std::move(*target));
@@ -563,6 +591,7 @@ void put_value(std::vector<Line>& lines, Line line) {
 
 void Hive::set_value(std::u16string_view path, std::u16string_view name, const ValueData& data,
                      std::int64_t now_ns) {
+    last_value_ = {};
     const std::u16string folded_name = fold_name(name);
     const KeyRef range = find(path);
     // The name keeps the spelling it was first written with.
@@ -618,6 +647,7 @@ DeleteResult Hive::delete_key(std::u16string_view path, std::int64_t now_ns) {
 }
 
 bool Hive::delete_value(std::u16string_view path, std::u16string_view name, std::int64_t now_ns) {
+    last_value_ = {};
     const std::u16string folded_name = fold_name(name);
     const KeyRef range = find(path);
     bool found = false;
