@@ -346,4 +346,21 @@ TEST(RegistryHive, TheFirstLinkOnAPathIsFoundAtAWholePart) {
     }
 }
 
+// Each section owns the blank lines before its key line, "\r" ones too: they go with it.
+TEST(RegistryHive, ADeletedSectionTakesTheBlankLinesBeforeItWithIt) {
+    const std::string a = "\r\n[A] 1\r\n\"v\"=\"1\"\r\n";
+    const std::string b = "\r\n\n\r\n[B] 1\r\n\"v\"=\"2\"\r\n";
+    const std::string c = "\n[C] 1\n\"v\"=\"3\"\r\n";
+    const std::string d = "\r\n\n[D] 1\n";
+    for (const char16_t* key : {u"A", u"B", u"C", u"D"}) {
+        Hive hive(kHeader + a + b + c + d);
+        ASSERT_EQ(hive.delete_key(key, kNow), DeleteResult::deleted);
+        std::string expected = kHeader;
+        for (const auto& [name, text] : {std::pair{u"A", a}, {u"B", b}, {u"C", c}, {u"D", d}}) {
+            if (std::u16string_view(name) != key) expected += text;
+        }
+        EXPECT_EQ(hive.serialize(), expected) << std::string(1, static_cast<char>(key[0]));
+    }
+}
+
 } // namespace

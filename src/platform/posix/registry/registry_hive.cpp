@@ -17,8 +17,6 @@ constexpr std::size_t kLongLead = 16;
 // Lookups remembered at most; past this the memo starts again.
 constexpr std::size_t kMaxLookups = 65536;
 
-bool is_blank_line(std::string_view line) { return line.empty() || line == "\r"; }
-
 std::string_view without_line_end(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     return text;
@@ -66,6 +64,12 @@ void for_each_record(std::string_view data, std::size_t key_line, std::size_t en
         f(data.substr(pos, stop - pos));
         pos = stop;
     }
+}
+
+// Room for more elements at once; still growing by doubling, as a section added at a time needs.
+template <typename T>
+void make_room(std::vector<T>& items, std::size_t more) {
+    if (items.size() + more > items.capacity()) items.reserve(std::max(items.size() + more, 2 * items.capacity()));
 }
 
 // The start of the next key line at or after from: the '\n' before its '['.
@@ -138,6 +142,11 @@ void Hive::index_from(std::size_t offset) {
     const std::string_view data(bytes_);
     const std::size_t first_new = sections_.size();
     std::size_t floor = offset;
+    // Room for a section every 32 bytes, more than files hold, so that the index is stored
+    // without being copied as it grows; pages not used are never touched.
+    const std::size_t room = (data.size() - offset) / 32 + 1;
+    make_room(sections_, room);
+    make_room(sorted_, room);
     for (std::size_t pos = next_key_line(data, offset == 0 ? 0 : offset - 1); pos != std::string_view::npos;
          pos = next_key_line(data, pos + 2)) {
         Section section;
@@ -146,11 +155,13 @@ void Hive::index_from(std::size_t offset) {
         std::size_t start = section.key_line;
         while (start > floor) {
             const std::size_t previous_end = start - 1; // the '\n' ending the previous line
-            const std::size_t nl = previous_end == 0 ? std::string_view::npos : data.rfind('\n', previous_end - 1);
-            const std::size_t previous_start = nl == std::string_view::npos ? 0 : nl + 1;
-            if (previous_start < floor || !is_blank_line(data.substr(previous_start, previous_end - previous_start))) {
-                break;
+            // Blank: empty, or a lone '\r'; told from the bytes just before its end.
+            std::size_t previous_start = previous_end;
+            if (previous_end > 0 && data[previous_end - 1] != '\n') {
+                if (data[previous_end - 1] != '\r' || (previous_end > 1 && data[previous_end - 2] != '\n')) break;
+                previous_start = previous_end - 1;
             }
+            if (previous_start < floor) break;
             start = previous_start;
         }
         section.begin = start;
