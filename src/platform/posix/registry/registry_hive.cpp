@@ -367,9 +367,16 @@ std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_vie
     // The front part of the last child's name that spells the prefix, ending with the
     // escaped separator: a name that starts with the same bytes needs no decoding of it.
     std::string_view front;
+    // The last child's name as the bytes of the section it was found in: the sections of
+    // that child, and of its own sub keys, that spell it alike are passed over undecoded.
+    std::string_view child;
     // The descendants follow the key's own sections.
     for (std::size_t at = key.last; at < sorted_.size(); ++at) {
         const std::string_view escaped = name_of(sections_[sorted_[at]]);
+        if (!child.empty() && escaped.substr(0, child.size()) == child &&
+            (escaped.size() == child.size() || escaped.substr(child.size(), 2) == "\\\\")) {
+            continue;
+        }
         std::size_t start = 0;
         if (!front.empty() && escaped.substr(0, front.size()) == front) {
             start = front.size();
@@ -397,6 +404,7 @@ std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_vie
             folded += static_cast<char16_t>(unit);
         }
         if (folded.empty()) continue; // an empty component
+        child = escaped.substr(0, start + stop);
         if (!names.empty() && folded == last_folded) continue;
         last_folded = folded;
         std::size_t end = 0;

@@ -1,6 +1,7 @@
 // POSIX stand-in: the escapes, value lines and key lines of Wine's registry files, both ways.
 #include "platform/posix/registry/registry_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/posix/text/case_fold.h"
@@ -107,6 +108,8 @@ std::u16string fold_name(std::u16string_view name) {
 
 std::optional<std::u16string> unescape(std::string_view text, char terminator, std::size_t& end) {
     std::u16string out;
+    // No more units than bytes, nor many fewer in the text of most files.
+    out.reserve(terminator != '\0' ? std::min(text.size(), text.find(terminator)) : text.size());
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
