@@ -471,17 +471,24 @@ std::optional<std::u16string> Hive::link_target(std::u16string_view path) const 
 
 std::optional<std::pair<std::size_t, std::u16string>> Hive::first_link(std::u16string_view path) const {
     if (link_keys_.empty() || path.empty()) return std::nullopt;
-    fold_path(path, link_folded_);
-    const std::u16string_view folded = link_folded_;
-    const auto whole_part = [&folded](std::size_t length) { return length == folded.size() || folded[length] == u'\0'; };
+    const auto whole_part = [&path](std::size_t length) { return length == path.size() || path[length] == u'\\'; };
     if (link_keys_.size() <= 16) {
-        // Sorted, the keys that are front parts of the path come shortest first.
+        // Sorted, the keys that are front parts of the path come shortest first. The path
+        // is folded only as far as it agrees with one.
+        const auto starts_with = [&path](const std::u16string& key) {
+            for (std::size_t i = 0; i < key.size(); ++i) {
+                if (fold_path_unit(path[i]) != key[i]) return false;
+            }
+            return true;
+        };
         for (const std::u16string& key : link_keys_) {
-            if (key.size() > folded.size() || !whole_part(key.size()) || folded.compare(0, key.size(), key) != 0) continue;
+            if (key.size() > path.size() || !whole_part(key.size()) || !starts_with(key)) continue;
             if (auto target = link_target(path.substr(0, key.size()))) return std::make_pair(key.size(), std::move(*target));
         }
         return std::nullopt;
     }
+    fold_path(path, link_folded_);
+    const std::u16string_view folded = link_folded_;
     const auto less = [](const std::u16string& key, std::u16string_view part) { return key < part; };
     // Each front part that ends a component, shortest first.
     for (std::size_t length = 0; length <= folded.size(); ++length) {
