@@ -183,9 +183,14 @@ LONG value_at(HKEY handle, DWORD index, ParsedValue& value) {
     const LONG status = read(key.location.hive, [&](const Hive& hive, std::uint64_t generation) {
         const Hive::KeyRef place = place_of(key, hive, generation, learnt);
         if (!place.exists) return ERROR_KEY_DELETED;
-        auto values = hive.values(place);
-        if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
-        value = std::move(values[index]);
+        // Listed once for the walk of a key's values, not at each index.
+        if (!key.values || key.values_generation != generation) {
+            key.values = std::make_shared<const std::vector<ParsedValue>>(hive.values(place));
+            key.values_generation = generation;
+            learnt = true;
+        }
+        if (index >= key.values->size()) return ERROR_NO_MORE_ITEMS;
+        value = (*key.values)[index];
         return ERROR_SUCCESS;
     });
     if (learnt) update_handle(handle, key);
