@@ -12,7 +12,7 @@
 
 #include "platform/posix/text/case_fold.h"
 #include "platform/posix/text/codepage.h"
-#include "platform/posix/files/folder_listing.h"
+#include "platform/posix/files/folder_cache.h"
 #include "platform/posix/last_error.h"
 #include "platform/posix/files/path_resolve.h"
 #include "platform/posix/files/short_name.h"
