@@ -126,19 +126,21 @@ const Change kChanges[] = {
      [](const fs::path& root) { write_file(root / "Apps/Sub/run.exe"); }, "Apps\\Sub\\run.exe", kNoPath, kFile},
     {"a folder removed", [](const fs::path& root) { write_file(root / "Apps/Sub/run.exe"); },
      [](const fs::path& root) { fs::remove_all(root / "Apps/Sub"); }, "Apps\\Sub\\run.exe", kFile, kNoPath},
-    {"a folder made again in its place", [](const fs::path& root) { write_file(root / "Apps/Sub/run.exe"); },
+    // What a stale listing would miss: a missing name is not checked again.
+    {"a folder made again in its place", [](const fs::path& root) { write_file(root / "Apps/Sub/other.exe"); },
      [](const fs::path& root) {
          fs::remove_all(root / "Apps/Sub");
-         write_file(root / "Apps/Sub/other.exe");
+         write_file(root / "Apps/Sub/run.exe");
      },
-     "Apps\\Sub\\run.exe", kFile, kNoFile},
+     "Apps\\Sub\\run.exe", kNoFile, kFile},
     // Nothing changes in Sub itself: only the folder above it was moved.
-    {"a folder two levels up moved and made again", [](const fs::path& root) { write_file(root / "Apps/Sub/run.exe"); },
+    {"a folder two levels up moved and made again",
+     [](const fs::path& root) { fs::create_directories(root / "Apps/Sub"); },
      [](const fs::path& root) {
          fs::rename(root / "Apps", root / "Old Apps");
-         fs::create_directories(root / "Apps/Sub");
+         write_file(root / "Apps/Sub/run.exe");
      },
-     "Apps\\Sub\\run.exe", kFile, kNoFile},
+     "Apps\\Sub\\run.exe", kNoFile, kFile},
     {"a folder linked in", [](const fs::path& root) { write_file(root / "Real/run.exe"); },
      [](const fs::path& root) { fs::create_directory_symlink("Real", root / "Apps"); }, "apps\\run.exe", kNoPath,
      kFile},
@@ -230,23 +232,28 @@ TEST_F(FolderCacheTest, DriveLinkChangesShowAtTheNextCall) {
 
 TEST_F(FolderCacheTest, AChildProcessLeavesTheParentsWatchesAlone) {
     sandbox.WriteFile("Apps/run.exe", "x");
-    const std::string path = sandbox.WinPath("Apps\\run.exe");
-    ASSERT_EQ(attributes_of(path), kFile);
-    // The child looks paths up through the same cache it inherited, before and after its change.
+    const std::string top = sandbox.WinPath("top.exe");
+    ASSERT_EQ(attributes_of(sandbox.WinPath("Apps\\run.exe")), kFile);
+    ASSERT_EQ(attributes_of(top), kNoFile);
+    // The child looks paths up through the cache it inherited, before and
+    // after its change; the watch of the folder stays, as the way to Apps.
     in_other_process([&] {
-        if (!(attributes_of(path) == kFile)) throw std::runtime_error("the child misses the file");
-        fs::remove(sandbox.HostPath("Apps/run.exe"));
-        if (!(attributes_of(path) == kNoFile)) throw std::runtime_error("the child misses its own change");
+        if (!(attributes_of(top) == kNoFile)) throw std::runtime_error("the child sees a file");
+        write_file(sandbox.HostPath("top.exe"));
+        if (!(attributes_of(top) == kFile)) throw std::runtime_error("the child misses its own change");
     });
-    EXPECT_EQ(attributes_of(path), kNoFile);
+    EXPECT_EQ(attributes_of(top), kFile);
 }
 
+// What is missing is not checked again, so these changes make files.
 TEST_F(FolderCacheTest, LostEventsDropEveryListing) {
-    sandbox.WriteFile("Apps/run.exe", "x");
+    sandbox.MakeDir("Apps");
     const std::string path = sandbox.WinPath("Apps\\run.exe");
-    ASSERT_EQ(attributes_of(path), kFile);
+    const std::string other = sandbox.WinPath("Apps\\other.exe");
+    ASSERT_EQ(attributes_of(path), kNoFile);
+    ASSERT_EQ(attributes_of(other), kNoFile);
     // The queue overflowed: the event of the change is not among those read.
-    in_other_process([&] { fs::remove(sandbox.HostPath("Apps/run.exe")); });
+    in_other_process([&] { write_file(sandbox.HostPath("Apps/run.exe")); });
     static int reads;
     reads = 0;
     syscalls().read = [](int fd, void* buffer, size_t size) -> ssize_t {
@@ -261,21 +268,22 @@ TEST_F(FolderCacheTest, LostEventsDropEveryListing) {
         std::memcpy(buffer, &overflow, sizeof overflow);
         return sizeof overflow;
     };
-    EXPECT_EQ(attributes_of(path), kNoFile);
+    EXPECT_EQ(attributes_of(path), kFile);
     EXPECT_EQ(reads, 2);
     syscalls() = default_syscalls();
     // A failed poll gives the watches up; the next lookups watch afresh.
-    sandbox.WriteFile("Apps/run.exe", "x");
-    EXPECT_EQ(attributes_of(path), kFile);
+    ASSERT_EQ(attributes_of(other), kNoFile);
     syscalls().poll = [](struct pollfd*, nfds_t, int) {
         errno = ENOMEM;
         return -1;
     };
-    in_other_process([&] { fs::remove(sandbox.HostPath("Apps/run.exe")); });
-    EXPECT_EQ(attributes_of(path), kNoFile);
+    in_other_process([&] { write_file(sandbox.HostPath("Apps/other.exe")); });
+    EXPECT_EQ(attributes_of(other), kFile);
     syscalls() = default_syscalls();
-    in_other_process([&] { write_file(sandbox.HostPath("Apps/run.exe")); });
-    EXPECT_EQ(attributes_of(path), kFile);
+    const std::string third = sandbox.WinPath("Apps\\third.exe");
+    ASSERT_EQ(attributes_of(third), kNoFile);
+    in_other_process([&] { write_file(sandbox.HostPath("Apps/third.exe")); });
+    EXPECT_EQ(attributes_of(third), kFile);
     CallCounter counter;
     EXPECT_EQ(attributes_of(sandbox.WinPath("Apps\\none.exe")), kNoFile);
     EXPECT_EQ(CallCounter::checks.load(), 0);
