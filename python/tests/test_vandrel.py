@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
-from typing import Iterator, List
+from typing import Dict, Iterator, List, Optional
 
 SOURCE = pathlib.Path(__file__).resolve().parent.parent.parent
 sys.path.insert(0, str(SOURCE / "python"))
@@ -57,13 +57,17 @@ class SampleTestCase(unittest.TestCase):
         shutil.copytree(self.template, prefix, symlinks=True)
         return prefix
 
-    def run_python(self, *arguments: str) -> "subprocess.CompletedProcess[str]":
-        environment = dict(os.environ, PYTHONPATH=str(SOURCE / "python"))
+    def run_python(self, *arguments: str,
+                   variables: Optional[Dict[str, str]] = None) -> "subprocess.CompletedProcess[str]":
+        environment = dict(os.environ, PYTHONPATH=str(SOURCE / "python"), **(variables or {}))
         return subprocess.run([sys.executable, "-m", "vandrel", *arguments], env=environment,
                               capture_output=True, text=True, check=False)
 
-    def run_command(self, *arguments: str) -> "subprocess.CompletedProcess[str]":
-        return subprocess.run([str(COMMAND), *arguments], capture_output=True, text=True, check=False)
+    def run_command(self, *arguments: str,
+                    variables: Optional[Dict[str, str]] = None) -> "subprocess.CompletedProcess[str]":
+        environment = dict(os.environ, **(variables or {}))
+        return subprocess.run([str(COMMAND), *arguments], env=environment, capture_output=True, text=True,
+                              check=False)
 
 
 @contextlib.contextmanager
@@ -200,6 +204,28 @@ class CommandTest(SampleTestCase):
                 self.assertEqual(theirs.returncode, 0, theirs.stderr)
                 shutil.rmtree(self.work / "python")
                 shutil.rmtree(self.work / "command")
+
+    def test_refusals_before_anything_is_read_match_the_command(self) -> None:
+        prefix = self.fresh_prefix()
+        stored = (prefix / "user.reg").read_bytes()
+        missing = str(self.work / "missing")
+        unset = {"VANDREL_PREFIX": "", "WINEPREFIX": ""}
+        cases: List[List[str]] = [["--prefix", missing, "list"], ["--prefix", str(prefix / "user.reg"), "list"],
+                                  ["--prefix", str(prefix), "offer", "C:\\\u65e5\u672c.exe"],
+                                  ["--prefix", str(prefix), "save", NS7, "C:\\\u2603.exe"]]
+        environments: List[Dict[str, str]] = [{"VANDREL_PREFIX": missing}, dict(unset, WINEPREFIX=missing),
+                                              dict(unset, HOME="", XDG_DATA_HOME="")]
+        runs = [(arguments, unset) for arguments in cases] + [(["list"], variables) for variables in environments]
+        for arguments, variables in runs:
+            with self.subTest(arguments=arguments, variables=variables):
+                mine = self.run_python(*arguments, variables=variables)
+                theirs = self.run_command(*arguments, variables=variables)
+                self.assertEqual((mine.returncode, theirs.returncode), (2, 2), (mine.stderr, theirs.stderr))
+                self.assertEqual(mine.stderr.removeprefix("python3 -m vandrel: "),
+                                 theirs.stderr.removeprefix("vandrel: "))
+                self.assertEqual((mine.stdout, theirs.stdout), ("", ""))
+        self.assertFalse(os.path.exists(missing))
+        self.assertEqual((prefix / "user.reg").read_bytes(), stored)
 
     def test_options_after_the_command(self) -> None:
         result = self.run_python("list", "--json", "--prefix", str(self.fresh_prefix()))

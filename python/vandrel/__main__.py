@@ -8,11 +8,13 @@ library failed or could not be loaded; 2 for a usage error.
 
 import argparse
 import json
+import os
 import sys
 from typing import Any, Dict, Iterable, List, Optional, Sequence
 
 from . import (InstalledBrowser, StoreWriteError, VandrelError, __version__, browsers,
                get_browser_path_list, get_browser_version, save_browser_path_list, update_list)
+from ._text import to_ansi
 
 _OK, _STORE_FAILED, _USAGE = 0, 1, 2
 
@@ -91,11 +93,53 @@ def _parser() -> argparse.ArgumentParser:
     return parser
 
 
+class _UsageError(Exception):
+    pass
+
+
+def _choose_prefix(option: Optional[str]) -> str:
+    """The prefix to work on, by the vandrel command's rules: one named by --prefix,
+    VANDREL_PREFIX or WINEPREFIX must be a folder; only the default may be missing."""
+    named = [(option, "from --prefix"), (os.environ.get("VANDREL_PREFIX"), "from VANDREL_PREFIX"),
+             (os.environ.get("WINEPREFIX"), "from WINEPREFIX")]
+    for folder, source in named:
+        if folder:
+            if os.path.isdir(folder):
+                return folder
+            reason = "is not a folder" if os.path.exists(folder) else "does not exist"
+            raise _UsageError(f"prefix {folder} ({source}) {reason}")
+    if os.environ.get("XDG_DATA_HOME"):
+        folder, source = os.path.join(os.environ["XDG_DATA_HOME"], "vandrel"), "the default below XDG_DATA_HOME"
+    elif os.environ.get("HOME"):
+        folder, source = os.path.join(os.environ["HOME"], ".local", "share", "vandrel"), "the default below HOME"
+    else:
+        raise _UsageError("no prefix to work on: HOME and XDG_DATA_HOME are not set; name one with --prefix, "
+                          "VANDREL_PREFIX or WINEPREFIX")
+    if os.path.exists(folder) and not os.path.isdir(folder):
+        raise _UsageError(f"prefix {folder} ({source}) is not a folder")
+    return folder
+
+
+def _check_ansi(words: Iterable[str]) -> None:
+    """Refuses, before anything is read or stored, a path the library's code page cannot spell."""
+    for word in words:
+        try:
+            to_ansi(word)
+        except UnicodeEncodeError:
+            raise _UsageError(f"'{word}' cannot be written in the ANSI code page (Windows-1252) "
+                              "that the library uses") from None
+
+
 def main(argv: Optional[Sequence[str]] = None) -> int:
     """Runs one command; returns the exit status."""
     options = _parser().parse_args(argv)
-    options.prefix = getattr(options, "prefix", None)
     options.json = getattr(options, "json", False)
+    try:
+        _check_ansi(getattr(options, "paths", []) + getattr(options, "texts", []))
+        options.prefix = _choose_prefix(getattr(options, "prefix", None))
+    except _UsageError as error:
+        print(f"python3 -m vandrel: {error}", file=sys.stderr)
+        return _USAGE
     status = _OK
     try:
         if options.command == "browsers":

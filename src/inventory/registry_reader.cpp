@@ -12,6 +12,8 @@ constexpr DWORD kKeyNameLength = 256;
 constexpr DWORD kValueNameLength = 16384;
 // No value the inventory reads comes near this; larger ones are skipped.
 constexpr DWORD kLargestValue = 1u << 20;
+// The buffer of the first read: MAX_PATH characters and their NUL.
+constexpr DWORD kFirstRead = (MAX_PATH + 1) * sizeof(WCHAR);
 
 bool is_string_type(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
@@ -65,16 +67,19 @@ void ReadKey::Open(HKEY parent, const WideString& path, REGSAM view) {
 
 std::optional<WideString> ReadKey::String(const WideString& name) const {
     if (key_ == nullptr) return std::nullopt;
-    // The value may change between the size query and the read: a few tries.
+    // Most values fit a path's worth of bytes and are read in one call; a larger one is read
+    // again at the size the first call reported. It may grow in between: a few tries.
+    DWORD size = kFirstRead;
     for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<unsigned char> data(size + sizeof(WCHAR), 0);
         DWORD type = 0;
-        DWORD size = 0;
-        if (RegQueryValueExW(key_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return std::nullopt;
-        if (!is_string_type(type) || size > kLargestValue) return std::nullopt;
-        std::vector<unsigned char> data(size + sizeof(WCHAR));
         DWORD read = size;
         const LONG status = RegQueryValueExW(key_, name.c_str(), nullptr, &type, data.data(), &read);
-        if (status == ERROR_MORE_DATA) continue;
+        if (status == ERROR_MORE_DATA) {
+            if (read > kLargestValue || read <= size) return std::nullopt;
+            size = read;
+            continue;
+        }
         if (status != ERROR_SUCCESS || !is_string_type(type)) return std::nullopt;
         return text_of(data, read);
     }

@@ -33,6 +33,13 @@ if ! (cd "$tree" && DEB_BUILD_OPTIONS="parallel=${VANDREL_JOBS:-6}" dpkg-buildpa
     fail "dpkg-buildpackage failed"
 fi
 
+# The symbols file lists exactly the library's exports. dpkg-gensymbols stops the build for
+# a symbol lost but only warns of one gained or of a line that no longer matches; on amd64,
+# where every line of the file applies, any such warning is a fault.
+if [ "$arch" = amd64 ] && grep -A20 'dpkg-gensymbols: warning' "$work/build.log"; then
+    fail "the symbols file differs from the library's exports"
+fi
+
 # Lintian: no error and no warning; the ones accepted are overridden, with the reason, in debian/.
 lintian --fail-on error,warning "$work/vandrel_${version}_$arch.changes" || fail "lintian found faults"
 
