@@ -314,7 +314,8 @@ TEST_F(ShortPathCacheDesign, UnchangedTreeCostsStatsAndNoFolderReads) {
     const Short again = short_of(lower(short_of(path).text));
     EXPECT_GT(again.count, 0u);
     EXPECT_EQ(CallCounter::readdirs.load(), 0);
-    // Two lookups, each one stat per component: the drive, the sandbox, three folders and the file.
+    // Two lookups, each at most one stat per component: the drive, the sandbox, three folders and
+    // the file (with watches, only the file's).
     EXPECT_LE(CallCounter::stats.load(), 2 * 6);
 }
 
