@@ -158,7 +158,9 @@ private:
                 folder = parent_of(folder);
                 continue;
             }
-            std::string next = folder == "/" ? "/" + name : folder + "/" + name;
+            std::string next = folder;
+            if (next != "/") next += '/';
+            next += name;
             struct stat info {};
             if (syscalls().lstat(next.c_str(), &info) != 0) return false;
             if (S_ISLNK(info.st_mode)) {
