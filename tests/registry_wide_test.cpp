@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,64 @@ TEST_F(RegistryWideTest, OpeningMissingKeysAndBadHandlesFails) {
     EXPECT_EQ(RegSetValueExW(sub, VANDREL_WIDE("v"), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), 4),
               ERROR_ACCESS_DENIED);
     RegCloseKey(sub);
+}
+
+// Reads through an open key stay its own while keys around it are created and deleted,
+// and a later value is added to it; once it is deleted they report so.
+TEST_F(RegistryWideTest, AnOpenKeyReadsItsOwnValuesWhileTheKeysAroundItChange) {
+    MakeSubKey(VANDREL_WIDE("M"));
+    HKEY m = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(key_, VANDREL_WIDE("M"), 0, KEY_READ | KEY_WRITE, &m), ERROR_SUCCESS);
+    const auto set = [&](const WCHAR* name, const WString& text) {
+        const std::string bytes = Bytes(text);
+        return RegSetValueExW(m, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                              static_cast<DWORD>(bytes.size()));
+    };
+    ASSERT_EQ(set(VANDREL_WIDE("v"), VANDREL_WIDE("m")), ERROR_SUCCESS);
+    const auto query = [&](const WCHAR* name, WString& text) {
+        WCHAR buffer[16] = {};
+        DWORD size = sizeof buffer;
+        const LONG status = RegQueryValueExW(m, name, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+        text = status == ERROR_SUCCESS ? WString(buffer) : WString();
+        return status;
+    };
+    struct Step {
+        const char* what;
+        std::function<LONG()> change;
+        DWORD values; // M's values after it
+    };
+    const Step steps[] = {
+        {"a key sorting before it created", [&] { MakeSubKey(VANDREL_WIDE("A")); return ERROR_SUCCESS; }, 1},
+        {"a sub key of its own created", [&] { MakeSubKey(VANDREL_WIDE("M\\Child")); return ERROR_SUCCESS; }, 1},
+        {"a key sorting after it created", [&] { MakeSubKey(VANDREL_WIDE("Z")); return ERROR_SUCCESS; }, 1},
+        {"a value added to it", [&] { return set(VANDREL_WIDE("w"), VANDREL_WIDE("added")); }, 2},
+        {"the key before it deleted", [&] { return RegDeleteKeyW(key_, VANDREL_WIDE("A")); }, 2},
+        {"its sub key deleted", [&] { return RegDeleteKeyW(key_, VANDREL_WIDE("M\\Child")); }, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(step.change(), ERROR_SUCCESS);
+        WString text;
+        ASSERT_EQ(query(VANDREL_WIDE("v"), text), ERROR_SUCCESS);
+        EXPECT_EQ(Ascii(text), "m");
+        EXPECT_EQ(query(VANDREL_WIDE("absent"), text), ERROR_FILE_NOT_FOUND);
+        DWORD values = 0;
+        ASSERT_EQ(RegQueryInfoKeyW(m, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                                   nullptr, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(values, step.values);
+        WCHAR name[8] = {};
+        DWORD length = 8;
+        ASSERT_EQ(RegEnumValueW(m, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+        EXPECT_EQ(WString(name), VANDREL_WIDE("v"));
+    }
+    WString text;
+    ASSERT_EQ(query(VANDREL_WIDE("w"), text), ERROR_SUCCESS);
+    EXPECT_EQ(Ascii(text), "added");
+    // Deleted through another handle: reads through this one say so.
+    ASSERT_EQ(RegDeleteKeyW(key_, VANDREL_WIDE("M")), ERROR_SUCCESS);
+    EXPECT_EQ(query(VANDREL_WIDE("v"), text), ERROR_KEY_DELETED);
+    RegCloseKey(m);
 }
 
 } // namespace

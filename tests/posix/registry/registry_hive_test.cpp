@@ -250,4 +250,91 @@ TEST(RegistryHive, DamagedFilesReadWithoutHarm) {
     EXPECT_FALSE(Hive(files[6]).is_registry_file());
 }
 
+// Lookups are remembered; every change of the index is seen by the next one.
+TEST(RegistryHive, LookupsFollowTheIndexAsKeysAndSectionsComeAndGo) {
+    Hive hive(kFile);
+    struct Step {
+        const char* what;
+        std::function<void(Hive&)> change;
+        bool new_key;          // A\B\New exists after it
+        const char* new_value; // A\B's "new" after it, nullptr for none
+        bool z;                // Z exists after it
+    };
+    const Step steps[] = {
+        {"nothing yet", [](Hive&) {}, false, nullptr, true},
+        {"a key created", [](Hive& h) { h.create_key(u"A\\B\\New", kNow); }, true, nullptr, true},
+        {"a value added as a later section", [](Hive& h) { h.set_value(u"a\\b", u"new", sz(u"n"), kNow); }, true,
+         "n", true},
+        {"the new key deleted", [](Hive& h) { h.delete_key(u"A\\b\\new", kNow); }, false, "n", true},
+        {"a key before it in the file deleted", [](Hive& h) { h.delete_key(u"Z", kNow); }, false, "n", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(hive);
+        for (int round = 0; round < 2; ++round) { // found, then remembered
+            EXPECT_EQ(hive.key_exists(u"A\\B\\New"), step.new_key);
+            EXPECT_EQ(hive.key_exists(u"z"), step.z);
+            EXPECT_EQ(hive.value(u"A\\B", u"mixed")->bytes, sz(u"m").bytes);
+            EXPECT_EQ(hive.value(u"A\\B\\Child", u"v")->type, 4u);
+            const auto added = hive.value(u"A\\B", u"New");
+            EXPECT_EQ(added.has_value(), step.new_value != nullptr);
+            if (added && step.new_value) {
+                EXPECT_EQ(added->bytes, sz(u"n").bytes);
+            }
+            EXPECT_EQ(hive.sub_keys(u"A\\B").size(), step.new_key ? 2u : 1u);
+        }
+    }
+}
+
+std::string link_value(std::u16string_view target) {
+    std::string line = "\"SymbolicLinkValue\"=hex(6):";
+    char byte[4];
+    for (char16_t c : target) {
+        for (int shift : {0, 8}) {
+            std::snprintf(byte, sizeof byte, "%02x", (c >> shift) & 0xFF);
+            line += byte;
+            line += ',';
+        }
+    }
+    line.back() = '\n';
+    return line;
+}
+
+// Only keys with a "#link" line and a REG_LINK target are links; the first one on a path
+// is the one followed, at a whole part of the path.
+TEST(RegistryHive, TheFirstLinkOnAPathIsFoundAtAWholePart) {
+    Hive hive(kHeader + "\n[Link\\\\Outer] 1\n#link\n" + link_value(u"\\Registry\\Machine\\T") +
+              "\n[Link\\\\Outer\\\\Inner] 1\n#link\n" + link_value(u"\\Registry\\Machine\\U") +
+              "\n[Link\\\\Untargeted] 1\n#link\n\n[Plain] 1\n#linked\n" + link_value(u"\\Registry\\Machine\\T"));
+    struct Case {
+        const char16_t* path;
+        std::size_t length; // 0: no link on it
+        const char16_t* target;
+    };
+    const Case cases[] = {
+        {u"Link\\Outer", 10, u"\\Registry\\Machine\\T"},
+        {u"link\\OUTER\\Inner\\x", 10, u"\\Registry\\Machine\\T"},
+        {u"Link\\Outer2", 0, nullptr},
+        {u"Link", 0, nullptr},
+        {u"Link\\Untargeted\\x", 0, nullptr},
+        {u"Plain", 0, nullptr},
+    };
+    const auto check = [&hive](const Case& c) {
+        SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+        const auto link = hive.first_link(c.path);
+        ASSERT_EQ(link.has_value(), c.length != 0);
+        if (!link) return;
+        EXPECT_EQ(link->first, c.length);
+        EXPECT_EQ(link->second, c.target);
+    };
+    for (int round = 0; round < 2; ++round) { // found, then remembered
+        for (const Case& c : cases) check(c);
+    }
+    // Deleted, the links are no longer followed.
+    ASSERT_EQ(hive.delete_key(u"Link\\Outer\\Inner", kNow), DeleteResult::deleted);
+    ASSERT_EQ(hive.delete_key(u"Link\\Outer", kNow), DeleteResult::deleted);
+    check({u"Link\\Outer\\Inner\\x", 0, nullptr});
+    EXPECT_TRUE(hive.key_exists(u"Link"));
+}
+
 } // namespace

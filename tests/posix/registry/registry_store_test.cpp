@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -34,6 +35,12 @@ std::string ReadText(const fs::path& path) {
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+std::string ByteHex(char c) {
+    static const char kDigits[] = "0123456789abcdef";
+    const auto byte = static_cast<unsigned char>(c);
+    return {kDigits[byte >> 4], kDigits[byte & 15]};
 }
 
 void WriteText(const fs::path& path, const std::string& text) {
@@ -269,6 +276,95 @@ TEST_F(RegistryStoreTest, A64BitPrefixShowsTheLibraryThe32BitView) {
     // The user's hive is not redirected.
     EXPECT_TRUE(WriteRegString("Software\\Mine", "v", HKEY_CURRENT_USER, "u"));
     EXPECT_NE(ReadText(UserReg()).find("[Software\\\\Mine]"), std::string::npos);
+}
+
+// The file is checked where a walk starts: an open from a root, the first index of an
+// enumeration, RegQueryInfoKey. Reads through an open key and opens below it use the hive
+// as last read, so a walk of many keys costs one check; each of those starts shows them
+// what another process saved meanwhile.
+TEST_F(RegistryStoreTest, ReadsThroughAnOpenKeySeeAnotherProcessesSaveOnceAWalkStarts) {
+    struct Case {
+        const char* what;
+        std::function<LONG(HKEY)> start;
+    };
+    const Case cases[] = {
+        {"an open from a root",
+         [](HKEY) {
+             HKEY other = nullptr;
+             const LONG status = RegOpenKeyExW(HKEY_CURRENT_USER, VANDREL_WIDE("Software"), 0, KEY_READ, &other);
+             RegCloseKey(other);
+             return status;
+         }},
+        {"the first sub key enumerated",
+         [](HKEY key) {
+             WCHAR name[8];
+             DWORD length = 8;
+             return RegEnumKeyExW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr);
+         }},
+        {"the first value enumerated",
+         [](HKEY key) {
+             WCHAR name[8];
+             DWORD length = 8;
+             return RegEnumValueW(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr);
+         }},
+        {"the key's counts",
+         [](HKEY key) {
+             return RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr);
+         }},
+    };
+    const std::string text = kUserHeader + "\n[Software\\\\X] 1\n\"v\"=\"mine\"\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteText(UserReg(), text);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, VANDREL_WIDE("Software\\X"), 0, KEY_READ, &key), ERROR_SUCCESS);
+        const auto value = [key] {
+            WCHAR data[8] = {};
+            DWORD size = sizeof data;
+            RegQueryValueExW(key, VANDREL_WIDE("v"), nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+            return std::string(data, data + std::char_traits<WCHAR>::length(data));
+        };
+        const auto opens_new = [key] {
+            HKEY sub = nullptr;
+            const LONG status = RegOpenKeyExW(key, VANDREL_WIDE("New"), 0, KEY_READ, &sub);
+            RegCloseKey(sub);
+            return status == ERROR_SUCCESS;
+        };
+        EXPECT_EQ(value(), "mine");
+        // Another process changes the value and adds a sub key.
+        std::string theirs = text;
+        theirs.replace(theirs.find("\"mine\""), 6, "\"them\"");
+        WriteText(UserReg(), theirs + "\n[Software\\\\X\\\\New] 1\n");
+        EXPECT_EQ(value(), "mine");
+        EXPECT_FALSE(opens_new());
+        EXPECT_EQ(c.start(key), ERROR_SUCCESS);
+        EXPECT_EQ(value(), "them");
+        EXPECT_TRUE(opens_new());
+        RegCloseKey(key);
+    }
+}
+
+// A key another process turns into a symbolic link is followed from the next open from a
+// root on, and no longer once it is a key of its own again.
+TEST_F(RegistryStoreTest, AKeyMadeALinkByAnotherProcessIsFollowedFromTheNextOpen) {
+    std::string target = "\"SymbolicLinkValue\"=hex(6):";
+    for (char c : std::string("\\Registry\\Machine\\Software\\Target")) target += ByteHex(c) + ",00,";
+    target.back() = '\n';
+    const std::string machine = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n"
+                                "\n[Software\\\\Shared\\\\Sub] 1\n\"v\"=\"own\"\n"
+                                "\n[Software\\\\Target\\\\Sub] 1\n\"v\"=\"target\"\n";
+    const std::string linked = machine + "\n[Software\\\\Shared] 2\n#link\n" + target;
+    const struct {
+        const char* what;
+        const std::string& file;
+        const char* seen;
+    } steps[] = {{"a key of its own", machine, "own"}, {"made a link", linked, "target"}, {"its own again", machine, "own"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        WriteText(sandbox_.Prefix() / "system.reg", step.file);
+        EXPECT_STREQ(ReadRegString("Software\\Shared\\Sub", "v", HKEY_LOCAL_MACHINE, ""), step.seen);
+    }
 }
 
 } // namespace

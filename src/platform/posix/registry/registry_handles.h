@@ -18,6 +18,10 @@ struct OpenKey {
     // Sub key names from the last enumeration, valid while the hive has this generation.
     std::uint64_t generation = 0;
     std::shared_ptr<const std::vector<std::u16string>> sub_keys;
+    // Where the key stands in the hive's index, valid while the hive has this generation,
+    // so that reads through the handle need no search.
+    std::uint64_t place_generation = 0;
+    Hive::KeyRef place;
 };
 
 HKEY add_handle(OpenKey key);

@@ -2,6 +2,8 @@
 #include "platform/posix/registry/registry_hive.h"
 
 #include <algorithm>
+#include <iterator>
+#include <tuple>
 
 #include "platform/posix/registry/registry_key_name.h"
 #include "platform/posix/text/utf16le.h"
@@ -12,6 +14,8 @@ namespace {
 constexpr std::string_view kHeader = "WINE REGISTRY Version 2";
 // Blank lines past this many before a key line are padding left by an addition.
 constexpr std::size_t kLongLead = 16;
+// Lookups remembered at most; past this the memo starts again.
+constexpr std::size_t kMaxLookups = 65536;
 
 bool is_blank_line(std::string_view line) { return line.empty() || line == "\r"; }
 
@@ -42,6 +46,44 @@ std::u16string with_separator(std::u16string_view folded) {
     std::u16string prefix(folded);
     if (!prefix.empty()) prefix += u'\0';
     return prefix;
+}
+
+// Calls f with each record of a section's body (after its key line, up to end): a line
+// and, while it ends with '\\', the lines that continue it, line ends included.
+template <typename F>
+void for_each_record(std::string_view data, std::size_t key_line, std::size_t end, const F& f) {
+    std::size_t pos = data.find('\n', key_line);
+    pos = pos == std::string_view::npos || pos >= end ? end : pos + 1;
+    while (pos < end) {
+        std::size_t stop = pos;
+        for (;;) {
+            const std::size_t eol = data.find('\n', stop);
+            const std::size_t next = eol == std::string_view::npos || eol >= end ? end : eol + 1;
+            const std::string_view line = without_line_end(data.substr(stop, next - stop));
+            stop = next;
+            if (line.empty() || line.back() != '\\' || stop >= end) break;
+        }
+        f(data.substr(pos, stop - pos));
+        pos = stop;
+    }
+}
+
+// Whether a record is a value line of this folded name, told from its name alone.
+bool names_value(std::string_view content, std::u16string_view folded_name) {
+    if (content.empty()) return false;
+    if (content[0] == '@') return folded_name.empty();
+    if (content[0] != '"') return false;
+    // Plain ASCII stands for itself: most names differ within their first bytes.
+    std::size_t i = 1;
+    for (; i < content.size(); ++i) {
+        const auto c = static_cast<unsigned char>(content[i]);
+        if (c == '"') return i - 1 == folded_name.size();
+        if (c == '\\' || c >= 0x80) break;
+        if (i - 1 >= folded_name.size() || (c >= 'A' && c <= 'Z' ? c + 0x20 : c) != folded_name[i - 1]) return false;
+    }
+    std::size_t end = 0;
+    const auto name = unescape(content.substr(1), '"', end);
+    return name && fold_name(*name) == folded_name;
 }
 
 } // namespace
@@ -173,27 +215,55 @@ void Hive::index_from(std::size_t offset) {
         sorted_.insert(sorted_.end(), tail.begin(), tail.end());
         std::inplace_merge(sorted_.begin(), sorted_.begin() + middle, sorted_.end(), less);
     }
+
+    // The keys that may be symbolic links: those with a line that starts "#link". Whether
+    // one is a link is decided from its parsed lines when a path goes through it.
+    const std::size_t new_lines = first_new < count ? sections_[first_new].key_line : data.size();
+    for (std::size_t pos = data.find("#link", new_lines); pos != std::string_view::npos;
+         pos = data.find("#link", pos + 1)) {
+        if (data[pos - 1] != '\n') continue;
+        const auto after = std::upper_bound(sections_.begin(), sections_.end(), pos,
+                                            [](std::size_t at, const Section& s) { return at < s.key_line; });
+        if (after == sections_.begin() || !std::prev(after)->named) continue;
+        link_keys_.push_back(fold_path(path_of(*std::prev(after))));
+    }
+    std::sort(link_keys_.begin(), link_keys_.end());
+    link_keys_.erase(std::unique(link_keys_.begin(), link_keys_.end()), link_keys_.end());
+    forget_lookups();
+}
+
+void Hive::forget_lookups() { found_.clear(); }
+
+Hive::KeyRef Hive::find(std::u16string_view path) const {
+    fold_path(path, folded_);
+    if (const auto it = found_.find(folded_); it != found_.end()) return it->second;
+    if (found_.size() >= kMaxLookups) found_.clear();
+    // An ASCII path escaped as a file spells it ('\' doubled) is searched byte by byte
+    // where the names agree, so the long front parts that keys share cost no decoding.
+    escaped_.clear();
+    bool ascii = true;
+    for (const char16_t c : path) {
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (c == u'\\') escaped_ += '\\';
+        escaped_ += static_cast<char>(c);
+    }
+    KeyRef found;
+    std::tie(found.first, found.last) = ascii ? range_of_escaped(escaped_) : range_of(folded_);
+    found.exists = path.empty() || found.first < found.last || has_descendants(folded_);
+    found_.emplace(folded_, found);
+    return found;
 }
 
 const Hive::Body& Hive::body_of(std::size_t index) const {
     if (const auto it = bodies_.find(index); it != bodies_.end()) return it->second;
     const Section& section = sections_[index];
     Body body;
-    const std::string_view data(bytes_);
-    std::size_t pos = data.find('\n', section.key_line);
-    pos = pos == std::string_view::npos || pos >= section.end ? section.end : pos + 1;
-    while (pos < section.end) {
-        // One record: a line and, while it ends with '\', the lines that continue it.
-        std::size_t stop = pos;
-        for (;;) {
-            const std::size_t eol = data.find('\n', stop);
-            const std::size_t next = eol == std::string_view::npos || eol >= section.end ? section.end : eol + 1;
-            const std::string_view line = without_line_end(data.substr(stop, next - stop));
-            stop = next;
-            if (line.empty() || line.back() != '\\' || stop >= section.end) break;
-        }
+    for_each_record(bytes_, section.key_line, section.end, [&](std::string_view record) {
         Line line;
-        line.text = bytes_.substr(pos, stop - pos);
+        line.text = std::string(record);
         const std::string_view content = without_line_end(line.text);
         if (content.substr(0, 6) == "#time=") {
             line.is_time = true;
@@ -202,8 +272,7 @@ const Hive::Body& Hive::body_of(std::size_t index) const {
             if (line.value) line.folded_name = fold_name(line.value->name);
         }
         body.lines.push_back(std::move(line));
-        pos = stop;
-    }
+    });
     return bodies_.emplace(index, std::move(body)).first->second;
 }
 
@@ -220,15 +289,36 @@ std::size_t Hive::lower_bound(std::u16string_view folded) const {
         sorted_.begin());
 }
 
+namespace {
+
+// The run of sorted positions whose sections order as 0 against a key (order gives a
+// section's order against it). A key that values were appended to has a section for
+// each: the end is searched, not walked.
+template <typename Order>
+std::pair<std::size_t, std::size_t> equal_run(const std::vector<std::size_t>& sorted, const Order& order) {
+    const auto first = std::partition_point(sorted.begin(), sorted.end(), [&](std::size_t i) { return order(i) < 0; });
+    const auto at = static_cast<std::size_t>(first - sorted.begin());
+    if (first == sorted.end() || order(*first) != 0) return {at, at};
+    // Most keys have one section, a few several: the end is searched from the start out.
+    std::size_t step = 1;
+    auto low = first + 1;
+    while (static_cast<std::size_t>(sorted.end() - low) > step && order(*(low + static_cast<std::ptrdiff_t>(step - 1))) == 0) {
+        low += static_cast<std::ptrdiff_t>(step);
+        step *= 2;
+    }
+    const auto high = static_cast<std::size_t>(sorted.end() - low) > step ? low + static_cast<std::ptrdiff_t>(step) : sorted.end();
+    const auto last = std::partition_point(low, high, [&](std::size_t i) { return order(i) == 0; });
+    return {at, static_cast<std::size_t>(last - sorted.begin())};
+}
+
+} // namespace
+
 std::pair<std::size_t, std::size_t> Hive::range_of(std::u16string_view folded) const {
-    const std::size_t first = lower_bound(folded);
-    if (first == sorted_.size() || compare_name(name_of(sections_[sorted_[first]]), folded) != 0) return {first, first};
-    // A key that values were appended to has a section for each: the end is searched, not walked.
-    const auto last = std::upper_bound(sorted_.begin() + static_cast<std::ptrdiff_t>(first) + 1, sorted_.end(), folded,
-                                       [this](std::u16string_view key, std::size_t i) {
-                                           return compare_name(name_of(sections_[i]), key) > 0;
-                                       });
-    return {first, static_cast<std::size_t>(last - sorted_.begin())};
+    return equal_run(sorted_, [&](std::size_t i) { return compare_name(name_of(sections_[i]), folded); });
+}
+
+std::pair<std::size_t, std::size_t> Hive::range_of_escaped(std::string_view escaped) const {
+    return equal_run(sorted_, [&](std::size_t i) { return compare_names(name_of(sections_[i]), escaped); });
 }
 
 bool Hive::has_descendants(std::u16string_view folded) const {
@@ -237,34 +327,47 @@ bool Hive::has_descendants(std::u16string_view folded) const {
     return at < sorted_.size() && prefix_match(name_of(sections_[sorted_[at]]), prefix) == 2;
 }
 
-bool Hive::key_exists(std::u16string_view path) const {
-    if (path.empty()) return true;
-    const std::u16string folded = fold_path(path);
-    const std::size_t at = lower_bound(folded);
-    return (at < sorted_.size() && compare_name(name_of(sections_[sorted_[at]]), folded) == 0) ||
-           has_descendants(folded);
+bool Hive::key_exists(std::u16string_view path) const { return find(path).exists; }
+
+std::optional<ValueData> Hive::value(std::u16string_view path, std::u16string_view name) const {
+    return value(find(path), name);
 }
 
-std::vector<std::u16string> Hive::sub_keys(std::u16string_view path) const {
+std::vector<ParsedValue> Hive::values(std::u16string_view path) const { return values(find(path)); }
+
+std::vector<std::u16string> Hive::sub_keys(std::u16string_view path) const { return sub_keys(find(path), path); }
+
+std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_view path) const {
     std::vector<std::u16string> names;
     const std::u16string prefix = with_separator(fold_path(path));
     std::u16string last_folded, folded;
-    for (std::size_t at = lower_bound(prefix); at < sorted_.size(); ++at) {
+    // The front part of the last child's name that spells the prefix, ending with the
+    // escaped separator: a name that starts with the same bytes needs no decoding of it.
+    std::string_view front;
+    // The descendants follow the key's own sections.
+    for (std::size_t at = key.last; at < sorted_.size(); ++at) {
         const std::string_view escaped = name_of(sections_[sorted_[at]]);
-        FoldedName name(escaped);
-        bool match = true;
-        for (char16_t unit : prefix) {
-            if (name.next() != unit) {
-                match = false;
-                break;
+        std::size_t start = 0;
+        if (!front.empty() && escaped.substr(0, front.size()) == front) {
+            start = front.size();
+        } else {
+            FoldedName name(escaped);
+            bool match = true;
+            for (char16_t unit : prefix) {
+                if (name.next() != unit) {
+                    match = false;
+                    break;
+                }
             }
+            if (!match) break;
+            start = name.position();
+            if (start > 0 && escaped[start - 1] == '\\') front = escaped.substr(0, start);
         }
-        if (!match) break;
         // Only the child's part of the name is decoded, and spelt out only once a child.
-        const std::size_t start = name.position();
+        FoldedName name(escaped.substr(start));
         folded.clear();
         int unit = 0;
-        std::size_t stop = start;
+        std::size_t stop = 0;
         for (;;) {
             stop = name.position();
             if ((unit = name.next()) <= 0) break;
@@ -274,27 +377,35 @@ std::vector<std::u16string> Hive::sub_keys(std::u16string_view path) const {
         if (!names.empty() && folded == last_folded) continue;
         last_folded = folded;
         std::size_t end = 0;
-        names.push_back(unescape(escaped.substr(start, stop - start), '\0', end).value_or(std::u16string()));
+        names.push_back(unescape(escaped.substr(start, stop), '\0', end).value_or(std::u16string()));
     }
     return names;
 }
 
-std::optional<ValueData> Hive::value(std::u16string_view path, std::u16string_view name) const {
+std::optional<ValueData> Hive::value(const KeyRef& range, std::u16string_view name) const {
     const std::u16string folded_name = fold_name(name);
-    const auto range = range_of(fold_path(path));
     std::optional<ValueData> found;
-    for (std::size_t r = range.first; r < range.second; ++r) {
-        for (const Line& line : body_of(sorted_[r]).lines) {
-            if (line.value && line.folded_name == folded_name) found = line.value->data;
+    for (std::size_t r = range.first; r < range.last; ++r) {
+        if (const auto body = bodies_.find(sorted_[r]); body != bodies_.end()) {
+            for (const Line& line : body->second.lines) {
+                if (line.value && line.folded_name == folded_name) found = line.value->data;
+            }
+            continue;
         }
+        // A section not taken apart yet is read in place: only the line of the name is parsed.
+        const Section& section = sections_[sorted_[r]];
+        for_each_record(bytes_, section.key_line, section.end, [&](std::string_view record) {
+            const std::string_view content = without_line_end(record);
+            if (!names_value(content, folded_name)) return;
+            if (auto value = parse_value_line(content)) found = std::move(value->data);
+        });
     }
     return found;
 }
 
-std::vector<ParsedValue> Hive::values(std::u16string_view path) const {
-    const auto range = range_of(fold_path(path));
+std::vector<ParsedValue> Hive::values(const KeyRef& range) const {
     std::map<std::u16string, ParsedValue> found; // by folded name
-    for (std::size_t r = range.first; r < range.second; ++r) {
+    for (std::size_t r = range.first; r < range.last; ++r) {
         for (const Line& line : body_of(sorted_[r]).lines) {
             if (line.value) found.insert_or_assign(line.folded_name, *line.value);
         }
@@ -306,10 +417,10 @@ std::vector<ParsedValue> Hive::values(std::u16string_view path) const {
 }
 
 std::optional<std::u16string> Hive::link_target(std::u16string_view path) const {
-    const auto range = range_of(fold_path(path));
+    const KeyRef range = find(path);
     bool link = false;
     std::optional<std::u16string> target;
-    for (std::size_t r = range.first; r < range.second; ++r) {
+    for (std::size_t r = range.first; r < range.last; ++r) {
         for (const Line& line : body_of(sorted_[r]).lines) {
             if (without_line_end(line.text) == "#link") link = true;
             if (line.value && line.value->data.type == 6 && line.folded_name == u"symboliclinkvalue") {
@@ -321,14 +432,29 @@ std::optional<std::u16string> Hive::link_target(std::u16string_view path) const 
     return target;
 }
 
+std::optional<std::pair<std::size_t, std::u16string>> Hive::first_link(std::u16string_view path) const {
+    if (link_keys_.empty() || path.empty()) return std::nullopt;
+    const std::u16string folded = fold_path(path);
+    const auto less = [](const std::u16string& key, std::u16string_view part) { return key < part; };
+    // Each front part that ends a component, shortest first.
+    for (std::size_t length = 0; length <= folded.size(); ++length) {
+        if (length < folded.size() && folded[length] != u'\0') continue;
+        const std::u16string_view part = std::u16string_view(folded).substr(0, length);
+        const auto at = std::lower_bound(link_keys_.begin(), link_keys_.end(), part, less);
+        if (at == link_keys_.end() || *at != part) continue;
+        if (auto target = link_target(path.substr(0, length))) return std::make_pair(length, std::move(*target));
+    }
+    return std::nullopt;
+}
+
 KeySummary Hive::summary(std::u16string_view path) const {
     KeySummary summary;
     const auto children = sub_keys(path);
     summary.sub_keys = children.size();
     for (const auto& child : children) summary.max_sub_key_length = std::max(summary.max_sub_key_length, child.size());
-    const auto range = range_of(fold_path(path));
+    const KeyRef range = find(path);
     std::vector<std::pair<std::u16string, std::size_t>> values; // folded name, data size
-    for (std::size_t r = range.first; r < range.second; ++r) {
+    for (std::size_t r = range.first; r < range.last; ++r) {
         for (const Line& line : body_of(sorted_[r]).lines) {
             const std::string_view content = without_line_end(line.text);
             if (line.is_time) {
@@ -362,6 +488,11 @@ KeySummary Hive::summary(std::u16string_view path) const {
 }
 
 std::u16string Hive::spelled(std::u16string_view path) const {
+    // A key with a section of its own is spelled as the first of its sections.
+    if (const KeyRef found = find(path); found.first < found.last) {
+        std::u16string spelling = path_of(sections_[sorted_[found.first]]);
+        if (spelling.size() == path.size()) return spelling;
+    }
     std::u16string result(path);
     const std::u16string folded = fold_path(path);
     // The longest existing front part gives its spelling.
@@ -433,11 +564,11 @@ void put_value(std::vector<Line>& lines, Line line) {
 void Hive::set_value(std::u16string_view path, std::u16string_view name, const ValueData& data,
                      std::int64_t now_ns) {
     const std::u16string folded_name = fold_name(name);
-    const auto range = range_of(fold_path(path));
+    const KeyRef range = find(path);
     // The name keeps the spelling it was first written with.
     std::u16string spelling(name);
     bool exists = false;
-    for (std::size_t r = range.first; r < range.second && !exists; ++r) {
+    for (std::size_t r = range.first; r < range.last && !exists; ++r) {
         const auto& lines = body_of(sorted_[r]).lines;
         const auto it = std::find_if(lines.begin(), lines.end(),
                                      [&](const Line& l) { return l.value && l.folded_name == folded_name; });
@@ -455,7 +586,7 @@ void Hive::set_value(std::u16string_view path, std::u16string_view name, const V
         return;
     }
     const std::size_t index =
-        range.first == range.second ? add_section(spelled(path), now_ns) : sorted_[range.second - 1];
+        range.first == range.last ? add_section(spelled(path), now_ns) : sorted_[range.last - 1];
     Line line;
     line.value = ParsedValue{spelling, data};
     line.folded_name = folded_name;
@@ -470,12 +601,13 @@ DeleteResult Hive::delete_key(std::u16string_view path, std::int64_t now_ns) {
     const std::u16string folded = fold_path(path);
     if (folded.empty()) return DeleteResult::has_sub_keys;
     if (has_descendants(folded)) return DeleteResult::has_sub_keys;
-    const auto range = range_of(folded);
-    if (range.first == range.second) return DeleteResult::missing;
+    const KeyRef range = find(path);
+    if (range.first == range.last) return DeleteResult::missing;
     const std::u16string spelling = path_of(sections_[sorted_[range.first]]);
-    for (std::size_t r = range.first; r < range.second; ++r) sections_[sorted_[r]].removed = true;
+    for (std::size_t r = range.first; r < range.last; ++r) sections_[sorted_[r]].removed = true;
     sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(range.first),
-                  sorted_.begin() + static_cast<std::ptrdiff_t>(range.second));
+                  sorted_.begin() + static_cast<std::ptrdiff_t>(range.last));
+    forget_lookups();
     rewrite_needed_ = true;
     // The parent stays a key, as it does on Windows and in Wine.
     const std::size_t slash = spelling.rfind(u'\\');
@@ -487,9 +619,9 @@ DeleteResult Hive::delete_key(std::u16string_view path, std::int64_t now_ns) {
 
 bool Hive::delete_value(std::u16string_view path, std::u16string_view name, std::int64_t now_ns) {
     const std::u16string folded_name = fold_name(name);
-    const auto range = range_of(fold_path(path));
+    const KeyRef range = find(path);
     bool found = false;
-    for (std::size_t r = range.first; r < range.second; ++r) {
+    for (std::size_t r = range.first; r < range.last; ++r) {
         auto& lines = body_of(sorted_[r]).lines;
         const auto kept = std::remove_if(lines.begin(), lines.end(),
                                          [&](const Line& l) { return l.value && l.folded_name == folded_name; });

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/posix/registry/registry_text.h"
@@ -41,18 +43,35 @@ public:
     bool is_registry_file() const { return registry_file_; }
     bool win64() const { return win64_; }
 
-    // Paths are '\'-separated, matched without regard to case.
+    // Where a key stands in the index: its sections, and whether it exists (also as implied
+    // by its sub keys). Valid until the index changes: a key created or deleted, or the
+    // hive read again (callers go by the store's generation).
+    struct KeyRef {
+        std::size_t first = 0; // its sections are sorted_[first, last)
+        std::size_t last = 0;
+        bool exists = false;
+    };
+
+    // Paths are '\'-separated, matched without regard to case; lookups are remembered.
+    KeyRef find(std::u16string_view path) const;
     bool key_exists(std::u16string_view path) const;
     // The key's sub key names as spelled, in Wine's order.
     std::vector<std::u16string> sub_keys(std::u16string_view path) const;
+    std::vector<std::u16string> sub_keys(const KeyRef& key, std::u16string_view path) const;
     // The value of that name (later sections of the same key win); empty name: the default value.
     std::optional<ValueData> value(std::u16string_view path, std::u16string_view name) const;
+    std::optional<ValueData> value(const KeyRef& key, std::u16string_view name) const;
     KeySummary summary(std::u16string_view path) const;
     // Every value of the key once (later sections win), in Wine's order: by folded name.
     std::vector<ParsedValue> values(std::u16string_view path) const;
+    std::vector<ParsedValue> values(const KeyRef& key) const;
     // The target of a symbolic-link key ("#link" with a REG_LINK SymbolicLinkValue) as its
     // full registry path ("\Registry\Machine\..."); nullopt for any other key.
     std::optional<std::u16string> link_target(std::u16string_view path) const;
+    // The first key on the path, the path itself included, that is a symbolic link: the
+    // length of its part of the path and its target. Only keys with a "#link" line are
+    // looked at, so a path through none costs no search.
+    std::optional<std::pair<std::size_t, std::u16string>> first_link(std::u16string_view path) const;
     // The path with the spelling of the parts that already exist.
     std::u16string spelled(std::u16string_view path) const;
 
@@ -96,6 +115,8 @@ private:
     };
 
     Hive() = default;
+    // The index changed: what was derived from it is forgotten.
+    void forget_lookups();
     std::string_view name_of(const Section& section) const;
     std::u16string path_of(const Section& section) const;
     int compare(std::size_t a, std::size_t b) const;
@@ -105,6 +126,8 @@ private:
     void index_from(std::size_t offset);
     // Positions in sorted_ of the sections of exactly this key.
     std::pair<std::size_t, std::size_t> range_of(std::u16string_view folded) const;
+    // The same for a path given as escaped bytes, compared byte by byte where they agree.
+    std::pair<std::size_t, std::size_t> range_of_escaped(std::string_view escaped) const;
     std::size_t lower_bound(std::u16string_view folded) const;
     bool has_descendants(std::u16string_view folded) const;
     // Adds a key section at the end of bytes_; gives its index.
@@ -122,6 +145,10 @@ private:
     std::vector<std::size_t> sorted_; // named sections by folded path, then file order
     std::size_t run_end_ = 0;         // sections_ before this are in sorted order
     mutable std::map<std::size_t, Body> bodies_; // of the sections used so far
+    std::vector<std::u16string> link_keys_;       // folded paths of sections with a "#link" line
+    mutable std::unordered_map<std::u16string, KeyRef> found_; // by folded path
+    mutable std::u16string folded_;               // the path being looked up, folded
+    mutable std::string escaped_;                 // and escaped
 };
 
 } // namespace vandrel::posix::reg

@@ -2,6 +2,8 @@
 #include "platform/posix/registry/registry_key_name.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -35,6 +37,20 @@ std::size_t sequence_start(std::string_view text, std::size_t pos) {
         if (special == pos) return pos;
         pos = special;
     }
+}
+
+// How many bytes the two texts share at their start, compared eight at a time.
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+    const std::size_t limit = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    for (; i + 8 <= limit; i += 8) {
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) break;
+    }
+    while (i < limit && a[i] == b[i]) ++i;
+    return i;
 }
 
 } // namespace
@@ -107,10 +123,7 @@ int FoldedName::next_slowly() {
 int compare_names(std::string_view a, std::string_view b) {
     // Bytes the two names share decode alike: decoding starts where they part, backed up
     // to the start of the escape or UTF-8 sequence the first differing byte may be in.
-    const std::size_t limit = std::min(a.size(), b.size());
-    std::size_t start = 0;
-    while (start < limit && a[start] == b[start]) ++start;
-    start = sequence_start(a, start);
+    const std::size_t start = sequence_start(a, common_prefix(a, b));
     FoldedName x(a.substr(start)), y(b.substr(start));
     for (;;) {
         const int u = x.next();

@@ -27,17 +27,36 @@ bool has_overlong_part(std::u16string_view path) {
     }
 }
 
-// Where a sub key of an open key lies, and whether it exists (then spelled as stored).
-LONG find_sub_key(const OpenKey& base, std::u16string_view sub_key, REGSAM access,
-                  std::optional<KeyLocation>& location, bool& exists) {
-    return read_hive(base.location.hive, [&](const Hive& hive, std::uint64_t) {
+// The file is checked once a walk, where it starts: at an open from a predefined root,
+// the first index of an enumeration and RegQueryInfoKey. Reads through an open key, and
+// opens below one, use the hive as cached, which is at least as fresh as that key's open.
+LONG read_for(HKEY root, HiveId id, const HiveReader& read) {
+    return predefined_root(root) ? read_hive(id, read) : read_cached_hive(id, read);
+}
+
+// Where a sub key of an open key lies, and whether it exists (then spelled as stored);
+// found gets its place in the hive.
+LONG find_sub_key(HKEY root, const OpenKey& base, std::u16string_view sub_key, REGSAM access,
+                  std::optional<KeyLocation>& location, OpenKey& found) {
+    return read_for(root, base.location.hive, [&](const Hive& hive, std::uint64_t generation) {
         location = locate(base.location, sub_key, access, hive);
         if (!location) return ERROR_BAD_PATHNAME;
         if (has_overlong_part(location->path)) return ERROR_INVALID_PARAMETER;
-        exists = hive.key_exists(location->path);
-        if (exists) location->path = hive.spelled(location->path);
+        found.place = hive.find(location->path);
+        found.place_generation = generation;
+        if (found.place.exists) location->path = hive.spelled(location->path);
         return ERROR_SUCCESS;
     });
+}
+
+// The key's place in the hive: as the handle remembers it, or found again (then learnt).
+Hive::KeyRef place_of(OpenKey& key, const Hive& hive, std::uint64_t generation, bool& learnt) {
+    if (key.place_generation != generation) {
+        key.place = hive.find(key.location.path);
+        key.place_generation = generation;
+        learnt = true;
+    }
+    return key.place;
 }
 
 // The key behind a handle, with the access an operation needs.
@@ -60,10 +79,11 @@ LONG open_key(HKEY root, std::u16string_view sub_key, REGSAM access, bool create
     const auto base = find_handle(root);
     if (!base) return ERROR_INVALID_HANDLE;
     std::optional<KeyLocation> location;
-    bool exists = false;
-    if (const LONG located = find_sub_key(*base, sub_key, access, location, exists); located != ERROR_SUCCESS) {
+    OpenKey key;
+    if (const LONG located = find_sub_key(root, *base, sub_key, access, location, key); located != ERROR_SUCCESS) {
         return located;
     }
+    const bool exists = key.place.exists;
     if (!exists && !create) return ERROR_FILE_NOT_FOUND;
     DWORD outcome = REG_OPENED_EXISTING_KEY;
     if (!exists) {
@@ -77,7 +97,6 @@ LONG open_key(HKEY root, std::u16string_view sub_key, REGSAM access, bool create
         if (created != ERROR_SUCCESS) return created;
     }
     if (disposition != nullptr) *disposition = outcome;
-    OpenKey key;
     key.location = *location;
     key.access = access;
     *result = add_handle(std::move(key));
@@ -92,9 +111,10 @@ LONG sub_key_name(HKEY handle, DWORD index, std::u16string& name) {
     // file's state once, not n times.
     bool refreshed = false;
     const LONG status = index > 0 && key.sub_keys ? ERROR_SUCCESS : read_hive(key.location.hive, [&](const Hive& hive, std::uint64_t generation) {
-        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
+        const Hive::KeyRef place = place_of(key, hive, generation, refreshed);
+        if (!place.exists) return ERROR_KEY_DELETED;
         if (!key.sub_keys || key.generation != generation) {
-            key.sub_keys = std::make_shared<const std::vector<std::u16string>>(hive.sub_keys(key.location.path));
+            key.sub_keys = std::make_shared<const std::vector<std::u16string>>(hive.sub_keys(place, key.location.path));
             key.generation = generation;
             refreshed = true;
         }
@@ -140,11 +160,14 @@ LONG query_value(HKEY handle, std::u16string_view name, ValueData& value) {
     OpenKey key;
     if (const LONG status = usable(handle, KEY_QUERY_VALUE, key); status != ERROR_SUCCESS) return status;
     std::optional<ValueData> found;
-    const LONG status = read_hive(key.location.hive, [&](const Hive& hive, std::uint64_t) {
-        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
-        found = hive.value(key.location.path, name);
+    bool learnt = false;
+    const LONG status = read_cached_hive(key.location.hive, [&](const Hive& hive, std::uint64_t generation) {
+        const Hive::KeyRef place = place_of(key, hive, generation, learnt);
+        if (!place.exists) return ERROR_KEY_DELETED;
+        found = hive.value(place, name);
         return ERROR_SUCCESS;
     });
+    if (learnt) update_handle(handle, key);
     if (status != ERROR_SUCCESS) return status;
     if (!found) return ERROR_FILE_NOT_FOUND;
     value = std::move(*found);
@@ -154,13 +177,19 @@ LONG query_value(HKEY handle, std::u16string_view name, ValueData& value) {
 LONG value_at(HKEY handle, DWORD index, ParsedValue& value) {
     OpenKey key;
     if (const LONG status = usable(handle, KEY_QUERY_VALUE, key); status != ERROR_SUCCESS) return status;
-    return read_hive(key.location.hive, [&](const Hive& hive, std::uint64_t) {
-        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
-        auto values = hive.values(key.location.path);
+    // Like the sub keys, the values are checked against the file at the first index only.
+    const auto read = index == 0 ? read_hive : read_cached_hive;
+    bool learnt = false;
+    const LONG status = read(key.location.hive, [&](const Hive& hive, std::uint64_t generation) {
+        const Hive::KeyRef place = place_of(key, hive, generation, learnt);
+        if (!place.exists) return ERROR_KEY_DELETED;
+        auto values = hive.values(place);
         if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
         value = std::move(values[index]);
         return ERROR_SUCCESS;
     });
+    if (learnt) update_handle(handle, key);
+    return status;
 }
 
 LONG set_value(HKEY handle, std::u16string_view name, const ValueData& value) {
@@ -188,11 +217,11 @@ LONG delete_key(HKEY root, std::optional<std::u16string_view> sub_key, REGSAM ac
     if (!base) return ERROR_INVALID_HANDLE;
     if (!sub_key) return ERROR_INVALID_PARAMETER;
     std::optional<KeyLocation> location;
-    bool exists = false;
-    if (const LONG located = find_sub_key(*base, *sub_key, access, location, exists); located != ERROR_SUCCESS) {
+    OpenKey found;
+    if (const LONG located = find_sub_key(root, *base, *sub_key, access, location, found); located != ERROR_SUCCESS) {
         return located;
     }
-    if (!exists) return ERROR_FILE_NOT_FOUND;
+    if (!found.place.exists) return ERROR_FILE_NOT_FOUND;
     if (location->path.empty()) return ERROR_ACCESS_DENIED;
     return change_hive(location->hive, [&](Hive& hive) {
         switch (hive.delete_key(location->path, now_nanoseconds())) {

@@ -80,10 +80,14 @@ bool read_all(int fd, std::string& bytes, struct stat& info) {
     return true;
 }
 
-// Brings the cached hive up to the file on disk.
-Cached& refresh(HiveId id, const std::string& prefix) {
+enum class Check { file, cached };
+
+// Brings the cached hive up to the file on disk; with Check::cached, only when it was
+// never read or was forgotten.
+Cached& refresh(HiveId id, const std::string& prefix, Check check = Check::file) {
     const std::string path = prefix + "/" + file_name(id);
     Cached& cached = cache[path];
+    if (check == Check::cached && cached.state != State::unknown) return cached;
     struct stat info = {};
     if (syscalls().stat(path.c_str(), &info) != 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;
@@ -254,9 +258,15 @@ std::int64_t now_nanoseconds() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-LONG read_hive(HiveId id, const std::function<LONG(const Hive& hive, std::uint64_t generation)>& read) {
+LONG read_hive(HiveId id, const HiveReader& read) {
     std::lock_guard<std::mutex> guard(store_mutex);
     const Cached& cached = refresh(id, current_prefix());
+    return read(cached.hive, cached.generation);
+}
+
+LONG read_cached_hive(HiveId id, const HiveReader& read) {
+    std::lock_guard<std::mutex> guard(store_mutex);
+    const Cached& cached = refresh(id, current_prefix(), Check::cached);
     return read(cached.hive, cached.generation);
 }
 

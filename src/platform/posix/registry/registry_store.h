@@ -13,9 +13,16 @@ namespace vandrel::posix::reg {
 
 enum class HiveId { machine, user };
 
-// Calls read with the latest text of the hive file (a missing file reads as no keys).
-// The number changes whenever the hive does, so callers can keep what they derived.
-LONG read_hive(HiveId id, const std::function<LONG(const Hive& hive, std::uint64_t generation)>& read);
+using HiveReader = std::function<LONG(const Hive& hive, std::uint64_t generation)>;
+
+// Calls read with the latest text of the hive file (a missing file reads as no keys): the
+// file is checked first. The number changes whenever the hive does, so callers can keep
+// what they derived.
+LONG read_hive(HiveId id, const HiveReader& read);
+// Calls read with the hive as this process last read or wrote it, without checking the
+// file; a hive not read yet, or forgotten after a failed save, is read first. For reads
+// that follow a checked one in the same walk (through a key opened from a root).
+LONG read_cached_hive(HiveId id, const HiveReader& read);
 
 // Calls change on the latest hive under its lock and, when it changed something,
 // saves the file before returning. The change must leave the hive untouched when it fails.

@@ -80,12 +80,21 @@ std::optional<std::string> parse_hex_bytes(std::string_view text) {
 } // namespace
 
 std::u16string fold_path(std::u16string_view path) {
-    std::u16string folded(path.size(), u'\0');
+    std::u16string folded;
+    fold_path(path, folded);
+    return folded;
+}
+
+void fold_path(std::u16string_view path, std::u16string& folded) {
+    folded.resize(path.size());
     for (std::size_t i = 0; i < path.size(); ++i) {
         const char16_t c = path[i];
-        folded[i] = c == u'\\' ? u'\0' : (c == 0 ? u'\1' : fold_lower(c));
+        // ASCII, the bulk of every path, without the table.
+        folded[i] = c == u'\\' ? u'\0'
+                    : c == 0    ? u'\1'
+                    : c < 0x80  ? static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + 0x20 : c)
+                                : fold_lower(c);
     }
-    return folded;
 }
 
 std::u16string fold_name(std::u16string_view name) {
@@ -104,6 +113,11 @@ std::optional<std::u16string> unescape(std::string_view text, char terminator, s
         if (c == terminator && terminator != '\0') {
             end = i + 1;
             return out;
+        }
+        if (static_cast<unsigned char>(c) < 0x80 && c != '\\') {
+            out += static_cast<char16_t>(c);
+            ++i;
+            continue;
         }
         if (c != '\\') {
             const auto code = decode_utf8(text, i);

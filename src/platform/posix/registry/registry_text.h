@@ -24,6 +24,8 @@ struct ParsedValue {
 // Lower-case folding (text/case_fold) used for matching and ordering names; the key
 // separator '\' folds to 0 so that whole paths compare as their components do.
 std::u16string fold_path(std::u16string_view path);
+// The same into a string kept for it, whose storage is reused.
+void fold_path(std::u16string_view path, std::u16string& folded);
 std::u16string fold_name(std::u16string_view name);
 
 // Decodes an escaped UTF-8 text up to the unescaped terminator (or the end).

@@ -76,21 +76,12 @@ std::optional<std::u16string> machine_path(std::u16string_view target) {
 // The path with every link key on the way replaced by its target; nullopt after too many links.
 std::optional<std::u16string> followed(const Hive& hive, std::u16string path) {
     for (int hops = 0; hops < 16; ++hops) {
-        const auto parts = split(path);
-        bool replaced = false;
-        std::u16string front;
-        for (std::size_t i = 0; i < parts.size() && !replaced; ++i) {
-            if (!front.empty()) front += u'\\';
-            front += parts[i];
-            const auto target = hive.link_target(front);
-            if (!target) continue;
-            const auto inside = machine_path(*target);
-            if (!inside) return path; // a link out of this hive is left as the key it is
-            std::u16string rest = join(parts, i + 1);
-            path = rest.empty() ? *inside : inside->empty() ? rest : *inside + u'\\' + rest;
-            replaced = true;
-        }
-        if (!replaced) return path;
+        const auto link = hive.first_link(path);
+        if (!link) return path;
+        const auto inside = machine_path(link->second);
+        if (!inside) return path; // a link out of this hive is left as the key it is
+        const std::u16string rest = link->first < path.size() ? path.substr(link->first + 1) : std::u16string();
+        path = rest.empty() ? *inside : inside->empty() ? rest : *inside + u'\\' + rest;
     }
     return std::nullopt;
 }
