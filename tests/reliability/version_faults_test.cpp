@@ -66,6 +66,13 @@ TEST(VersionFaults, EveryFailingCallGivesTheTrueOrTheNeutralResult) {
         {box.WriteFile("tool/viewer.exe", vandrel::test::MakeBrowserExe("Viewer Works", 6, 0)), BROWSER_UNKNOWN, 0,
          false},
     };
+    {
+        // Path lookups keep their folder watch descriptors for the life of the
+        // process: they start before the count, in a prefix of their own.
+        Sandbox other;
+        DWORD ignored = 0;
+        GetFileVersionInfoSizeA(other.WinPath("none.exe").c_str(), &ignored);
+    }
     for (const Case& c : cases) {
         int calls = 0;
         {

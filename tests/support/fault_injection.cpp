@@ -103,6 +103,10 @@ void install_all(SyscallTable& t) {
     install<Call::clock_gettime, &SyscallTable::clock_gettime>(t);
     install<Call::getpid, &SyscallTable::getpid>(t);
     install<Call::getuid, &SyscallTable::getuid>(t);
+    install<Call::inotify_init1, &SyscallTable::inotify_init1>(t);
+    install<Call::inotify_add_watch, &SyscallTable::inotify_add_watch>(t);
+    install<Call::inotify_rm_watch, &SyscallTable::inotify_rm_watch>(t);
+    install<Call::poll, &SyscallTable::poll>(t);
 }
 
 // A table entry added without a hook here would go uncounted.
@@ -111,7 +115,7 @@ static_assert(sizeof(SyscallTable) == kCallKinds * sizeof(void*), "a system call
 constexpr std::array<const char*, kCallKinds> kNames = {
     "open", "close", "read", "pread", "write", "fsync", "fdatasync", "ftruncate", "rename", "unlink",
     "mkdir", "stat", "lstat", "fstat", "statfs", "lock", "readlink", "opendir", "readdir", "closedir", "clock_gettime",
-    "getpid", "getuid",
+    "getpid", "getuid", "inotify_init1", "inotify_add_watch", "inotify_rm_watch", "poll",
 };
 
 } // namespace

@@ -13,8 +13,9 @@ namespace vandrel::test {
 enum class Call : std::size_t {
     open, close, read, pread, write, fsync, fdatasync, ftruncate, rename, unlink, mkdir,
     stat, lstat, fstat, statfs, lock, readlink, opendir, readdir, closedir, clock_gettime, getpid, getuid,
+    inotify_init1, inotify_add_watch, inotify_rm_watch, poll,
 };
-constexpr std::size_t kCallKinds = static_cast<std::size_t>(Call::getuid) + 1;
+constexpr std::size_t kCallKinds = static_cast<std::size_t>(Call::poll) + 1;
 
 const char* CallName(Call call);
 // Every kind, in table order, for loops over them.

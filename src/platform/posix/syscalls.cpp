@@ -14,6 +14,7 @@ const SyscallTable kDefault = {
     &call_open, &::close,  &::read,  &::pread, &::write, &::fsync,    &::fdatasync, &::ftruncate, &::rename, &::unlink,
     &::mkdir,   &::stat,   &::lstat, &::fstat, &::statfs, &call_lock, &::readlink, &::opendir, &::readdir,   &::closedir,
     &::clock_gettime, &::getpid, &::getuid,
+    &::inotify_init1, &::inotify_add_watch, &::inotify_rm_watch, &::poll,
 };
 
 SyscallTable current = kDefault;

@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/types.h>
@@ -36,6 +38,11 @@ struct SyscallTable {
     int (*clock_gettime)(clockid_t clock, struct timespec* time);
     pid_t (*getpid)();
     uid_t (*getuid)();
+    // The folder watches that let cached folder listings go unchecked.
+    int (*inotify_init1)(int flags);
+    int (*inotify_add_watch)(int fd, const char* path, uint32_t mask);
+    int (*inotify_rm_watch)(int fd, int watch);
+    int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
 };
 
 // The table in use: the layer calls through it; tests may replace entries.

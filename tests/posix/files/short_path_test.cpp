@@ -12,7 +12,7 @@
 
 #include "platform/posix/text/case_fold.h"
 #include "platform/posix/text/codepage.h"
-#include "platform/posix/files/folder_listing.h"
+#include "platform/posix/files/folder_cache.h"
 #include "platform/posix/last_error.h"
 #include "platform/posix/files/path_resolve.h"
 #include "platform/posix/files/short_name.h"
@@ -314,7 +314,8 @@ TEST_F(ShortPathCacheDesign, UnchangedTreeCostsStatsAndNoFolderReads) {
     const Short again = short_of(lower(short_of(path).text));
     EXPECT_GT(again.count, 0u);
     EXPECT_EQ(CallCounter::readdirs.load(), 0);
-    // Two lookups, each one stat per component: the drive, the sandbox, three folders and the file.
+    // Two lookups, each at most one stat per component: the drive, the sandbox, three folders and
+    // the file (with watches, only the file's).
     EXPECT_LE(CallCounter::stats.load(), 2 * 6);
 }
 

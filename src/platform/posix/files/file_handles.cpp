@@ -7,7 +7,6 @@
 
 #include "platform/posix/file_descriptor.h"
 #include "platform/posix/files/path_resolve.h"
-#include "platform/posix/files/wide_paths.h"
 #include "platform/posix/kernel_api.h"
 #include "platform/posix/last_error.h"
 #include "platform/posix/syscalls.h"
@@ -58,9 +57,10 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUT
         set_last_error(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    const auto resolved = vandrel::posix::resolve_path(path);
+    const auto lookup = vandrel::posix::look_up_path(path);
+    const auto& resolved = lookup.found;
     if (!resolved) {
-        set_last_error(vandrel::posix::missing_path_error(path));
+        set_last_error(lookup.error);
         return INVALID_HANDLE_VALUE;
     }
     if (resolved->is_folder) {

@@ -2,9 +2,11 @@
 #include "platform/posix/files/path_resolve.h"
 
 #include <climits>
+#include <memory>
 
 #include "platform/posix/text/codepage.h"
-#include "platform/posix/files/folder_listing.h"
+#include "platform/posix/kernel_api.h"
+#include "platform/posix/files/folder_cache.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/syscalls.h"
 
@@ -18,18 +20,21 @@ bool is_separator(char16_t unit) { return unit == u'\\' || unit == u'/'; }
 
 bool is_ascii_letter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (unit >= u'A' && unit <= u'Z'); }
 
-// The folder a drive letter stands for, with its stat: the prefix's
-// dosdevices link, or drive_c for a missing c: link. A dangling link is no
-// drive. The stat of the link's target is the only call when the link is there.
-bool drive_root(char16_t letter, std::string& root, struct stat& info) {
+// The folder a drive letter stands for: the prefix's dosdevices link, or
+// drive_c for a missing c: link; a dangling link is no drive. Null folder
+// when the root is there but is no readable folder.
+bool drive_root(char16_t letter, std::string& root, std::shared_ptr<const CachedFolder>& folder) {
     const char lower = static_cast<char>(letter | 0x20);
     const std::string prefix = current_prefix();
     root = prefix + "/dosdevices/" + lower + ":";
+    folder = cached_folder(root, nullptr, {}, false);
+    if (folder) return true;
+    struct stat info {};
     if (syscalls().stat(root.c_str(), &info) == 0) return true;
-    struct stat link {};
-    if (lower != 'c' || syscalls().lstat(root.c_str(), &link) == 0) return false;
+    if (lower != 'c' || syscalls().lstat(root.c_str(), &info) == 0) return false;
     root = prefix + "/drive_c";
-    return syscalls().stat(root.c_str(), &info) == 0;
+    folder = cached_folder(root, nullptr, {}, false);
+    return folder || syscalls().stat(root.c_str(), &info) == 0;
 }
 
 // Windows drops trailing dots and spaces of a name; "." and ".." stay.
@@ -47,6 +52,7 @@ std::optional<ResolvedPath> resolve_host_path(std::u16string_view path) {
     struct stat info {};
     if (syscalls().stat(resolved.host.c_str(), &info) != 0) return std::nullopt;
     resolved.is_folder = S_ISDIR(info.st_mode);
+    resolved.read_only = (info.st_mode & S_IWUSR) == 0;
     resolved.stamp = FileStamp::of(info);
     return resolved;
 }
@@ -83,26 +89,51 @@ std::u16string ResolvedPath::wide_long_path() const {
 
 std::u16string ResolvedPath::wide_short_path() const { return ansi_to_utf16(short_path()); }
 
-std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
-    if (path.empty() || path.size() > kMaxWidePath) return std::nullopt;
-    if (path[0] == u'/') return resolve_host_path(path);
-    if (path.size() < 2 || path[1] != u':' || !is_ascii_letter(path[0])) return std::nullopt;
-    std::u16string_view rest = path.substr(2);
-    if (!rest.empty() && !is_separator(rest[0])) return std::nullopt;  // "C:name" is relative to a current folder
+namespace {
 
+PathLookup missing(DWORD error) { return PathLookup{std::nullopt, error}; }
+
+// The error of a path that is not a drive path, from a second resolution:
+// of the folder its last name would be in.
+PathLookup missing_by_parent(std::u16string_view path, bool want_error);
+
+// One level of the walk: where its host path ends, its cached listing once
+// fetched, and how the listing above named it.
+struct Level {
+    std::size_t length;
+    std::shared_ptr<const CachedFolder> folder;
+    std::string_view name;   // in the listing above (held by that level's folder)
+    bool plain_folder;
+};
+
+PathLookup look_up(std::u16string_view path, bool want_error) {
+    if (path.empty() || path.size() > kMaxWidePath || path[0] == u'/' || path.size() < 2 || path[1] != u':' ||
+        !is_ascii_letter(path[0])) {
+        if (!path.empty() && path.size() <= kMaxWidePath && path[0] == u'/') {
+            if (auto found = resolve_host_path(path)) return PathLookup{std::move(found), 0};
+        }
+        return missing_by_parent(path, want_error);
+    }
+    std::u16string_view rest = path.substr(2);
+    // "C:name" is relative to a current folder.
+    if (!rest.empty() && !is_separator(rest[0])) return missing_by_parent(path, want_error);
+    // The error when the drive is missing: no name, nothing to be in a folder.
+    const bool names_below_root = rest.find_first_not_of(u"\\/") != std::u16string_view::npos;
+
+    begin_lookups();
     ResolvedPath resolved;
     resolved.drive = static_cast<char>(path[0]);
     resolved.short_spelling = {resolved.drive, ':'};
     resolved.trailing_separator = !rest.empty() && is_separator(rest.back());
     // Every level's host path is a prefix of the next: one string and the
-    // length of each level, so that ".." goes back by name as on Windows.
-    // Each level is stat-ed once: that stat checks its cached listing and,
-    // at the last level, tells what the path names.
+    // length of each level, so that ".." goes back by name as on Windows. A
+    // level's listing is fetched when a name is looked up in it; the file or
+    // folder the path ends at is stat-ed once, at the end.
     std::string host;
-    struct stat info {};
-    if (!drive_root(path[0], host, info)) return std::nullopt;
-    bool have_info = true;  // info is the stat of host
-    std::vector<std::size_t> levels{host.size()};
+    std::shared_ptr<const CachedFolder> root;
+    if (!drive_root(path[0], host, root)) return missing(names_below_root ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    std::vector<Level> levels{Level{host.size(), std::move(root), {}, true}};
+    enum class Last { root, name, dot } last = Last::root;  // what the path's last component was
     while (!rest.empty()) {
         while (!rest.empty() && is_separator(rest.front())) {
             resolved.short_spelling += static_cast<char>(rest.front());
@@ -113,44 +144,82 @@ std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
         const std::u16string_view raw = rest.substr(0, end);
         rest.remove_prefix(end);
         if (raw.empty()) break;
+        // A failure at the last name leaves its folder in place: error 2.
+        const DWORD not_here = rest.find_first_not_of(u"\\/") == std::u16string_view::npos ? ERROR_FILE_NOT_FOUND
+                                                                                           : ERROR_PATH_NOT_FOUND;
         const std::u16string_view name = without_trailing_dots_and_spaces(raw);
-        if (name.empty()) return std::nullopt;
-        if (name == u"." || name == u"..") resolved.short_spelling += name == u"." ? "." : "..";
-        if (name == u".") continue;
+        if (name == u".") {
+            resolved.short_spelling += ".";
+            last = Last::dot;
+            continue;
+        }
         if (name == u"..") {
+            resolved.short_spelling += "..";
+            last = Last::dot;
             if (levels.size() > 1) {
+                // What ".." goes back from must exist.
+                struct stat info {};
+                if (!levels.back().folder && syscalls().stat(host.c_str(), &info) != 0) {
+                    return missing(ERROR_PATH_NOT_FOUND);
+                }
                 levels.pop_back();
-                host.resize(levels.back());
+                host.resize(levels.back().length);
                 resolved.long_names.pop_back();
                 resolved.short_names.pop_back();
                 resolved.wide_names.pop_back();
-                have_info = false;
             }
             continue;
         }
-        if (!have_info && syscalls().stat(host.c_str(), &info) != 0) return std::nullopt;
-        const auto listing = folder_listing(host, info);
-        if (!listing) return std::nullopt;
-        const FolderEntry* entry = listing->find(name);
-        if (entry == nullptr || host.size() + 1 + entry->disk.size() >= PATH_MAX) return std::nullopt;
+        Level& here = levels.back();
+        if (!here.folder) {
+            const CachedFolder* above = levels.size() > 1 ? levels[levels.size() - 2].folder.get() : nullptr;
+            here.folder = cached_folder(host, above, here.name, here.plain_folder);
+            if (!here.folder) {
+                // A folder that cannot be read still holds its last name.
+                struct stat info {};
+                const bool folder = syscalls().stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+                return missing(folder && not_here == ERROR_FILE_NOT_FOUND ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+            }
+        }
+        if (name.empty()) return missing(not_here);
+        const FolderEntry* entry = here.folder->listing->find(name);
+        if (entry == nullptr || host.size() + 1 + entry->disk.size() >= PATH_MAX) return missing(not_here);
         host += '/';
         host += entry->disk;
-        levels.push_back(host.size());
+        levels.push_back(Level{host.size(), nullptr, entry->disk, entry->plain_folder});
         resolved.long_names.push_back(utf16_to_ansi(entry->wide));
         resolved.short_names.push_back(entry->short_name);
         resolved.wide_names.push_back(entry->wide);
         resolved.short_spelling += entry->short_name;
-        if (syscalls().stat(host.c_str(), &info) != 0) return std::nullopt;
-        have_info = true;
+        last = Last::name;
     }
 
-    if (!have_info && syscalls().stat(host.c_str(), &info) != 0) return std::nullopt;
+    // Past a name its folder exists; past "." or ".." the folder it would be in is what failed.
+    const DWORD not_here = last == Last::dot ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
+    struct stat info {};
+    if (syscalls().stat(host.c_str(), &info) != 0) return missing(not_here);
     resolved.is_folder = S_ISDIR(info.st_mode);
+    resolved.read_only = (info.st_mode & S_IWUSR) == 0;
     resolved.stamp = FileStamp::of(info);
-    if (resolved.trailing_separator && !resolved.is_folder) return std::nullopt;
+    if (resolved.trailing_separator && !resolved.is_folder) return missing(not_here);
     resolved.host = std::move(host);
-    return resolved;
+    return PathLookup{std::move(resolved), 0};
 }
+
+PathLookup missing_by_parent(std::u16string_view path, bool want_error) {
+    if (!want_error) return missing(ERROR_FILE_NOT_FOUND);
+    while (!path.empty() && is_separator(path.back())) path.remove_suffix(1);
+    const std::size_t cut = path.find_last_of(u"\\/");
+    if (cut == std::u16string_view::npos) return missing(ERROR_FILE_NOT_FOUND);
+    const PathLookup folder = look_up(path.substr(0, cut + 1), false);
+    return missing(folder.found && folder.found->is_folder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+}
+
+} // namespace
+
+PathLookup look_up_path(std::u16string_view path) { return look_up(path, true); }
+
+std::optional<ResolvedPath> resolve_path(std::u16string_view path) { return look_up(path, false).found; }
 
 std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path) {
     if (ansi_path.size() > kMaxWidePath) return std::nullopt;

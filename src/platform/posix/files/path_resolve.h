@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/posix/file_stamp.h"
+#include "platform/posix/win32_types.h"
 
 namespace vandrel::posix {
 
@@ -16,6 +17,7 @@ namespace vandrel::posix {
 struct ResolvedPath {
     std::string host;                   // the file on disk, a UTF-8 POSIX path
     bool is_folder = false;
+    bool read_only = false;             // the owner may not write it
     FileStamp stamp;                    // of the file or folder, from the stat that found it
     bool host_path = false;             // given as "/...": no drive, no names below
     char drive = 0;                     // the drive letter as given
@@ -44,6 +46,15 @@ struct ResolvedPath {
 // no existing file or folder, is relative, or exceeds 32767 units.
 std::optional<ResolvedPath> resolve_path(std::u16string_view path);
 std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path);
+
+// A resolution, or the error Windows gives for a path that names nothing:
+// ERROR_FILE_NOT_FOUND when the folder its last name would be in exists,
+// else ERROR_PATH_NOT_FOUND. A drive path learns both from one walk.
+struct PathLookup {
+    std::optional<ResolvedPath> found;
+    DWORD error = 0;
+};
+PathLookup look_up_path(std::u16string_view path);
 
 
 } // namespace vandrel::posix

@@ -1,25 +1,9 @@
 // POSIX stand-in: GetFileAttributesW, GetShortPathNameW and GetLongPathNameW over the prefix's drive folders.
 #include <cstring>
-#include <sys/stat.h>
 
 #include "platform/posix/files/path_resolve.h"
-#include "platform/posix/files/wide_paths.h"
 #include "platform/posix/kernel_api.h"
 #include "platform/posix/last_error.h"
-#include "platform/posix/syscalls.h"
-
-namespace vandrel::posix {
-
-DWORD missing_path_error(std::u16string_view path) {
-    while (!path.empty() && (path.back() == u'\\' || path.back() == u'/')) path.remove_suffix(1);
-    const std::size_t cut = path.find_last_of(u"\\/");
-    if (cut == std::u16string_view::npos) return ERROR_FILE_NOT_FOUND;
-    const std::u16string parent(path.substr(0, cut + 1));
-    const auto folder = resolve_path(parent);
-    return folder && folder->is_folder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-}
-
-} // namespace vandrel::posix
 
 namespace {
 
@@ -42,18 +26,13 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
         set_last_error(path == nullptr ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
-    const auto resolved = vandrel::posix::resolve_path(path);
-    if (!resolved) {
-        set_last_error(vandrel::posix::missing_path_error(path));
+    const auto lookup = vandrel::posix::look_up_path(path);
+    if (!lookup.found) {
+        set_last_error(lookup.error);
         return INVALID_FILE_ATTRIBUTES;
     }
-    struct stat info {};
-    if (vandrel::posix::syscalls().stat(resolved->host.c_str(), &info) != 0) {
-        set_last_error(ERROR_FILE_NOT_FOUND);
-        return INVALID_FILE_ATTRIBUTES;
-    }
-    DWORD attributes = resolved->is_folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if ((info.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    DWORD attributes = lookup.found->is_folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (lookup.found->read_only) attributes |= FILE_ATTRIBUTE_READONLY;
     return attributes;
 }
 
@@ -71,12 +50,12 @@ DWORD WINAPI GetShortPathNameW(LPCWSTR long_path, LPWSTR short_path, DWORD lengt
         set_last_error(ERROR_BAD_PATHNAME);
         return 0;
     }
-    const auto resolved = vandrel::posix::resolve_path(path);
-    if (!resolved) {
-        set_last_error(vandrel::posix::missing_path_error(path));
+    const auto lookup = vandrel::posix::look_up_path(path);
+    if (!lookup.found) {
+        set_last_error(lookup.error);
         return 0;
     }
-    return copy_path(resolved->wide_short_path(), short_path, length);
+    return copy_path(lookup.found->wide_short_path(), short_path, length);
 }
 
 // The drive as given and every component as it is spelled on disk; a folder keeps a trailing
@@ -90,10 +69,10 @@ DWORD WINAPI GetLongPathNameW(LPCWSTR short_path, LPWSTR long_path, DWORD length
         set_last_error(ERROR_PATH_NOT_FOUND);
         return 0;
     }
-    const auto resolved = vandrel::posix::resolve_path(short_path);
-    if (!resolved) {
-        set_last_error(vandrel::posix::missing_path_error(short_path));
+    const auto lookup = vandrel::posix::look_up_path(short_path);
+    if (!lookup.found) {
+        set_last_error(lookup.error);
         return 0;
     }
-    return copy_path(resolved->wide_long_path(), long_path, length);
+    return copy_path(lookup.found->wide_long_path(), long_path, length);
 }

@@ -4,11 +4,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/posix/kernel_api.h"
 #include "platform/posix/last_error.h"
+#include "platform/posix/prefix.h"
 #include "platform/posix/registry/registry_api.h"
+#include "platform/posix/registry/registry_store.h"
 #include "platform/posix/text/case_fold.h"
 #include "platform/posix/text/codepage.h"
 
@@ -36,6 +39,29 @@ std::vector<Variable> registry_texts(HKEY root, const char16_t* path) {
     RegCloseKey(key);
     return found;
 }
+
+// What the environment is built from: the registry's hives by the numbers
+// that change whenever they do, and the user name Wine falls back to.
+struct EnvironmentSource {
+    std::string prefix;
+    std::uint64_t machine = 0;
+    std::uint64_t user = 0;
+    std::string user_name;
+
+    bool operator==(const EnvironmentSource& other) const {
+        return prefix == other.prefix && machine == other.machine && user == other.user &&
+               user_name == other.user_name;
+    }
+};
+
+bool hive_generation(reg::HiveId id, std::uint64_t& generation) {
+    return reg::read_hive(id, [&](const reg::Hive&, std::uint64_t number) {
+               generation = number;
+               return static_cast<LONG>(ERROR_SUCCESS);
+           }) == ERROR_SUCCESS;
+}
+
+std::mutex environment_mutex;
 
 bool win64_prefix() {
     BOOL wow64 = FALSE;
@@ -140,6 +166,27 @@ Environment Environment::of_prefix() {
     return env;
 }
 
+std::shared_ptr<const Environment> Environment::current() {
+    static std::optional<EnvironmentSource> built_from;
+    static std::shared_ptr<const Environment> built;
+    EnvironmentSource source;
+    source.prefix = current_prefix();
+    const char* user = std::getenv("USER");
+    source.user_name = user != nullptr ? user : "";
+    // Taken before the build: a hive changed while it reads shows as a new number next time.
+    const bool known = hive_generation(reg::HiveId::machine, source.machine) &&
+                       hive_generation(reg::HiveId::user, source.user);
+    std::lock_guard<std::mutex> lock(environment_mutex);
+    if (known && built && built_from && *built_from == source) return built;
+    built = std::make_shared<const Environment>(of_prefix());
+    if (known) {
+        built_from = std::move(source);
+    } else {
+        built_from.reset();
+    }
+    return built;
+}
+
 std::optional<std::u16string> Environment::get(std::u16string_view name) const {
     for (const auto& variable : variables_) {
         if (same_name(variable.name, name)) return variable.value;
@@ -186,7 +233,7 @@ DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR source, LPWSTR destination, DWORD
         vandrel::posix::set_last_error(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const std::u16string expanded = vandrel::posix::Environment::of_prefix().expand(source);
+    const std::u16string expanded = vandrel::posix::Environment::current()->expand(source);
     const auto needed = static_cast<DWORD>(expanded.size() + 1);
     if (destination != nullptr && size >= needed) std::memcpy(destination, expanded.c_str(), needed * sizeof(WCHAR));
     return needed;

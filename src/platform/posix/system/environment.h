@@ -2,6 +2,7 @@
 #ifndef VANDREL_POSIX_ENVIRONMENT_H
 #define VANDREL_POSIX_ENVIRONMENT_H
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ public:
     // Read afresh from the prefix: the system and user variables of the registry, the
     // folders of Windows, the profile and the Program Files folders of both views.
     static Environment of_prefix();
+    // The same, kept while the prefix, its two hives and the Unix user name
+    // stay as they were: a process of Windows has its environment fixed,
+    // while here the registry may change between calls.
+    static std::shared_ptr<const Environment> current();
     // Names match without regard to case.
     std::optional<std::u16string> get(std::u16string_view name) const;
     void set(std::u16string_view name, std::u16string value);

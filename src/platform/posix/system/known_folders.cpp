@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "platform/posix/files/shell_api.h"
-#include "platform/posix/files/folder_listing.h"
 #include "platform/posix/files/path_resolve.h"
 #include "platform/posix/registry/registry_api.h"
 #include "platform/posix/syscalls.h"
@@ -60,10 +59,7 @@ bool create_folders(const std::u16string& path) {
     for (std::size_t k = existing; k < cuts.size(); ++k) {
         const std::size_t start = k == 0 ? 3 : cuts[k - 1] + 1;
         host += '/' + utf16_to_utf8(std::u16string_view(path).substr(start, cuts[k] - start));
-        const bool made = syscalls().mkdir(host.c_str(), 0777) == 0;
-        // A folder made within the file system's clock tick leaves its parent's stamp as it was.
-        clear_folder_listings();
-        if (!made) return false;
+        if (syscalls().mkdir(host.c_str(), 0777) != 0) return false;
     }
     return true;
 }
@@ -99,7 +95,7 @@ HRESULT WINAPI SHGetFolderPathW(HWND, int folder, HANDLE, DWORD flags, LPWSTR pa
     using namespace vandrel::posix;
     if (path == nullptr) return E_INVALIDARG;
     path[0] = 0;
-    const auto found = shell_folder(folder, flags, Environment::of_prefix());
+    const auto found = shell_folder(folder, flags, *Environment::current());
     if (!found) return E_INVALIDARG;
     if (found->size() >= MAX_PATH) return E_FAIL;
     std::memcpy(path, found->c_str(), (found->size() + 1) * sizeof(WCHAR));

@@ -1,0 +1,288 @@
+// POSIX stand-in: folder listings cached per process, each dropped when a watch reports a change on its way or in it.
+#include "platform/posix/files/folder_cache.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <list>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/posix/dir_handle.h"
+#include "platform/posix/files/folder_watch.h"
+#include "platform/posix/syscalls.h"
+
+namespace vandrel::posix {
+namespace {
+
+using FolderRef = std::shared_ptr<const CachedFolder>;
+
+// The names in a folder, or false when it cannot be read to its end.
+bool read_names(const std::string& host_folder, std::vector<DiskName>& names) {
+    DirHandle dir(syscalls().opendir(host_folder.c_str()));
+    if (!dir) return false;
+    errno = 0;
+    while (struct dirent* entry = syscalls().readdir(dir.get())) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.push_back(DiskName{entry->d_name, entry->d_type == DT_DIR});
+        }
+        errno = 0;
+    }
+    return errno == 0;
+}
+
+// Pushes the components of a path so that the first comes off the back first.
+void push_components(std::string_view path, std::vector<std::string>& todo) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = std::min(path.find('/', start), path.size());
+        if (slash > start) parts.emplace_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    todo.insert(todo.end(), parts.rbegin(), parts.rend());
+}
+
+std::string parent_of(const std::string& folder) {
+    const std::size_t slash = folder.rfind('/');
+    return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
+}
+
+// The listings, most recently used first, with an index by host path, and
+// for every watch the listings that a change of each name in its folder
+// would make wrong ("" for a change of any name: the folder's own listing).
+class FolderCache {
+public:
+    void begin() {
+        watch_.drain([this](const FolderEvent& event) { take(event); });
+    }
+
+    FolderRef get(const std::string& host, const CachedFolder* parent, std::string_view name, bool plain_folder) {
+        const auto found = index_.find(host);
+        if (found != index_.end()) {
+            const FolderRef& cached = *found->second;
+            if (cached->watched) return touch(found->second);
+        }
+        struct stat info {};
+        if (syscalls().stat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+        if (found != index_.end() && (*found->second)->settled && (*found->second)->stamp == FileStamp::of(info)) {
+            return touch(found->second);
+        }
+
+        auto folder = std::make_shared<CachedFolder>();
+        folder->host = host;
+        folder->stamp = FileStamp::of(info);
+        folder->settled = settled(folder->stamp);
+        std::vector<int> added;  // watches this build may leave without users
+        folder->watched = watch_folder(*folder, parent, name, plain_folder, added);
+        // The watches stand before the read, so a change after the read is an event.
+        std::vector<DiskName> names;
+        if (!read_names(host, names)) {
+            for (int watch : added) release(watch);
+            return nullptr;
+        }
+        folder->listing = std::make_shared<const FolderListing>(std::move(names));
+        if (!folder->watched) {
+            folder->chain.clear();
+            folder->watch = -1;
+        }
+        put(folder);
+        for (int watch : added) release(watch);
+        return folder;
+    }
+
+    void set_bounds(FolderCacheBounds bounds) {
+        bounds_ = bounds;
+        trim();
+    }
+
+    void clear() {
+        watch_.forget();  // its watches go with it; the next lookup starts a new instance
+        while (!order_.empty()) drop(*order_.back());
+    }
+
+private:
+    using Order = std::list<FolderRef>;
+
+    // Whether the stamp is two seconds or more older than now.
+    static bool settled(const FileStamp& stamp) {
+        struct timespec now {};
+        if (syscalls().clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+        const auto before = [&](const struct timespec& time) {
+            return time.tv_sec < now.tv_sec - 2 || (time.tv_sec == now.tv_sec - 2 && time.tv_nsec <= now.tv_nsec);
+        };
+        return before(stamp.modified) && before(stamp.changed);
+    }
+
+    FolderRef touch(Order::iterator at) {
+        order_.splice(order_.begin(), order_, at);
+        return *at;
+    }
+
+    // Watches the way to the folder and the folder itself; false when any
+    // of them cannot be watched (the folder is then checked with a stat).
+    bool watch_folder(CachedFolder& folder, const CachedFolder* parent, std::string_view name, bool plain_folder,
+                      std::vector<int>& added) {
+        if (folder.host.empty() || folder.host[0] != '/' || !watch_.active()) return false;
+        std::string real = folder.host;
+        if (parent != nullptr && parent->watched && plain_folder) {
+            // A plain folder named in a watched listing: the parent's way and that name.
+            folder.chain = parent->chain;
+            folder.chain.push_back(WatchedLookup{parent->watch, std::string(name)});
+        } else if (!trace(folder.host, folder.chain, real, added)) {
+            return false;
+        }
+        folder.watch = watch_.add(real);
+        if (folder.watch < 0) return false;
+        added.push_back(folder.watch);
+        return true;
+    }
+
+    // Follows host as the system resolves it, watching each folder before a
+    // name is looked up in it, and gives the folder it ends at without links.
+    bool trace(const std::string& host, std::vector<WatchedLookup>& chain, std::string& real, std::vector<int>& added) {
+        std::vector<std::string> todo;
+        push_components(host, todo);
+        std::string folder = "/";
+        int links = 0;
+        while (!todo.empty()) {
+            std::string name = std::move(todo.back());
+            todo.pop_back();
+            if (name == ".") continue;
+            const int watch = watch_.add(folder);
+            if (watch < 0) return false;
+            added.push_back(watch);
+            chain.push_back(WatchedLookup{watch, name});
+            if (name == "..") {
+                folder = parent_of(folder);
+                continue;
+            }
+            std::string next = folder;
+            if (next != "/") next += '/';
+            next += name;
+            struct stat info {};
+            if (syscalls().lstat(next.c_str(), &info) != 0) return false;
+            if (S_ISLNK(info.st_mode)) {
+                char target[PATH_MAX];
+                const ssize_t length = syscalls().readlink(next.c_str(), target, sizeof target);
+                if (++links > 40 || length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return false;
+                push_components(std::string_view(target, static_cast<std::size_t>(length)), todo);
+                if (target[0] == '/') folder = "/";
+                continue;
+            }
+            if (!S_ISDIR(info.st_mode)) return false;
+            folder = std::move(next);
+        }
+        real = std::move(folder);
+        return true;
+    }
+
+    void put(const FolderRef& folder) {
+        if (auto found = index_.find(folder->host); found != index_.end()) drop(**found->second);
+        order_.push_front(folder);
+        index_.emplace(folder->host, order_.begin());
+        bytes_ += cost(*folder);
+        if (folder->watched) {
+            users_[folder->watch][""].insert(folder.get());
+            for (const WatchedLookup& lookup : folder->chain) users_[lookup.watch][lookup.name].insert(folder.get());
+        }
+        trim();
+    }
+
+    static std::size_t cost(const CachedFolder& folder) {
+        return folder.host.size() + folder.listing->bytes() + folder.chain.size() * 96;
+    }
+
+    void trim() {
+        while (order_.size() > 1 && (order_.size() > bounds_.folders || bytes_ > bounds_.bytes)) drop(*order_.back());
+    }
+
+    // Forgets a listing; a watch that no listing needs any more goes.
+    void drop(const CachedFolder& folder) {
+        const FolderRef keep = *index_.at(folder.host);  // the folder lives until its watches are released
+        order_.erase(index_.at(folder.host));
+        index_.erase(folder.host);
+        bytes_ -= cost(folder);
+        if (!folder.watched) return;
+        unuse(folder.watch, "", folder);
+        for (const WatchedLookup& lookup : folder.chain) unuse(lookup.watch, lookup.name, folder);
+    }
+
+    void unuse(int watch, const std::string& name, const CachedFolder& folder) {
+        const auto by_watch = users_.find(watch);
+        if (by_watch == users_.end()) return;
+        const auto by_name = by_watch->second.find(name);
+        if (by_name != by_watch->second.end()) {
+            by_name->second.erase(&folder);
+            if (by_name->second.empty()) by_watch->second.erase(by_name);
+        }
+        release(watch);
+    }
+
+    // Removes a watch that no listing uses.
+    void release(int watch) {
+        const auto by_watch = users_.find(watch);
+        if (by_watch != users_.end() && !by_watch->second.empty()) return;
+        if (by_watch != users_.end()) users_.erase(by_watch);
+        watch_.remove(watch);
+    }
+
+    void take(const FolderEvent& event) {
+        if (event.watch < 0) {
+            while (!order_.empty()) drop(*order_.back());
+            return;
+        }
+        const auto by_watch = users_.find(event.watch);
+        if (by_watch == users_.end()) return;
+        std::vector<const CachedFolder*> stale;
+        for (const auto& [name, folders] : by_watch->second) {
+            if (event.folder_itself || name.empty() || name == event.name) {
+                stale.insert(stale.end(), folders.begin(), folders.end());
+            }
+        }
+        std::unordered_set<const CachedFolder*> dropped;
+        for (const CachedFolder* folder : stale) {
+            if (dropped.insert(folder).second) drop(*folder);
+        }
+    }
+
+    Order order_;
+    // Keyed by views of the host paths of the folders in order_.
+    std::unordered_map<std::string_view, Order::iterator> index_;
+    std::unordered_map<int, std::unordered_map<std::string, std::unordered_set<const CachedFolder*>>> users_;
+    std::size_t bytes_ = 0;
+    FolderCacheBounds bounds_;
+    FolderWatch watch_;
+};
+
+std::mutex cache_mutex;
+FolderCache& cache() {
+    static FolderCache folders;
+    return folders;
+}
+
+} // namespace
+
+void begin_lookups() {
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    cache().begin();
+}
+
+std::shared_ptr<const CachedFolder> cached_folder(const std::string& host, const CachedFolder* parent,
+                                                  std::string_view name, bool plain_folder) {
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    return cache().get(host, parent, name, plain_folder);
+}
+
+void clear_folder_listings() {
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    cache().clear();
+}
+
+void set_folder_cache_bounds(FolderCacheBounds bounds) {
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    cache().set_bounds(bounds);
+}
+
+} // namespace vandrel::posix

@@ -1,0 +1,68 @@
+// POSIX stand-in: the per-process cache of folder listings, kept exact by folder watches or else by one stat per use.
+#ifndef VANDREL_POSIX_FOLDER_CACHE_H
+#define VANDREL_POSIX_FOLDER_CACHE_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/posix/file_stamp.h"
+#include "platform/posix/files/folder_listing.h"
+
+namespace vandrel::posix {
+
+// A name the system looks up in a watched folder on the way to a cached one.
+struct WatchedLookup {
+    int watch;
+    std::string name;
+};
+
+// The listing of one folder as a host path reaches it.
+struct CachedFolder {
+    std::string host;
+    std::shared_ptr<const FolderListing> listing;
+    // Watched: every folder the system looks a name up in to reach host, and
+    // host itself, is watched, so the listing holds until an event says
+    // otherwise and serves without a system call. Else it holds while a stat
+    // of host gives the stamp it was read under, once that stamp is settled.
+    bool watched = false;
+    FileStamp stamp;
+    // The folder had last changed two seconds or more before it was read. A
+    // later change within the same tick of the file system's clock (seconds
+    // on some) could leave the stamp as it was, so an unsettled listing is
+    // read again at each use.
+    bool settled = false;
+    int watch = -1;                     // on the folder itself
+    std::vector<WatchedLookup> chain;   // the lookups that lead to it
+};
+
+// Takes in the changes made since the last lookup began; every call that
+// resolves paths makes it first.
+void begin_lookups();
+
+// The listing of the folder at host (an absolute path; a relative one is
+// never watched), or null when that is no readable folder. parent is the
+// cached folder whose listing named it as name, with plain_folder as that
+// listing told; null for a drive's root. A watched listing costs no system
+// call; any other takes a stat, and a folder read when it changed.
+std::shared_ptr<const CachedFolder> cached_folder(const std::string& host, const CachedFolder* parent,
+                                                  std::string_view name, bool plain_folder);
+
+// Forgets every cached listing and its watches (tests and the benchmark start cold with it).
+void clear_folder_listings();
+
+// The cache's bounds: at most this many listings and about this many bytes
+// (the newest listing stays whatever its size). Tests lower them to reach
+// eviction; the defaults hold some thousands of folders. A folder path
+// reached through a symbolic link loop has a new spelling at every depth;
+// the bounds keep such walks from growing the cache for ever.
+struct FolderCacheBounds {
+    std::size_t folders = 65536;
+    std::size_t bytes = std::size_t{32} << 20;
+};
+void set_folder_cache_bounds(FolderCacheBounds bounds);
+
+} // namespace vandrel::posix
+
+#endif

@@ -1,0 +1,142 @@
+// POSIX stand-in: inotify watches on cached folders, and the mount table's change flag, drained with one poll.
+#include "platform/posix/files/folder_watch.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <pthread.h>
+#include <sys/vfs.h>
+
+namespace vandrel::posix {
+namespace {
+
+// What changes a folder's listing or the way to it; a folder's own
+// IN_ATTRIB, IN_MOVE_SELF and IN_DELETE_SELF, IN_IGNORED and IN_UNMOUNT
+// come as well. Folders never report IN_MODIFY.
+constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF |
+                                IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+
+// File systems whose every change goes through this kernel, so inotify sees
+// it. Any other (NFS, CIFS, FUSE, 9p, ...) may be changed by another machine
+// or a user-space server: its folders are checked with a stat at each use.
+bool changes_only_here(const struct statfs& info) {
+    switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53UL:      // ext2, ext3, ext4
+    case 0x58465342UL:  // XFS
+    case 0x9123683EUL:  // Btrfs
+    case 0x01021994UL:  // tmpfs
+    case 0x858458F6UL:  // ramfs
+    case 0x794C7630UL:  // overlayfs (changes made through it)
+    case 0xF2F52010UL:  // F2FS
+    case 0x3153464AUL:  // JFS
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Counted up in every child a fork makes: the child's copy of the inotify
+// instance is the parent's, so the child must not read from it.
+std::atomic<unsigned long> forks{0};
+void count_fork() { forks.fetch_add(1, std::memory_order_relaxed); }
+std::once_flag fork_handler;
+
+} // namespace
+
+void FolderWatch::start() {
+    std::call_once(fork_handler, [] { pthread_atfork(nullptr, nullptr, &count_fork); });
+    fork_generation_ = forks.load(std::memory_order_relaxed);
+    state_ = State::unavailable;
+    const int events = syscalls().inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (events < 0) return;
+    events_.emplace(events);
+    // Mounting over a folder tells inotify nothing; the mount table flags
+    // every change to a poll of this file.
+    const int mounts = syscalls().open("/proc/self/mounts", O_RDONLY | O_CLOEXEC, 0);
+    if (mounts < 0) {
+        events_.reset();
+        return;
+    }
+    mounts_.emplace(mounts);
+    state_ = State::watching;
+}
+
+bool FolderWatch::forked() const {
+    return state_ != State::unstarted && fork_generation_ != forks.load(std::memory_order_relaxed);
+}
+
+bool FolderWatch::active() {
+    if (forked()) return false;
+    if (state_ == State::unstarted) start();
+    return state_ == State::watching;
+}
+
+void FolderWatch::forget() {
+    events_.reset();
+    mounts_.reset();
+    state_ = State::unstarted;
+}
+
+int FolderWatch::add(const std::string& path) {
+    if (!active()) return -1;
+    struct statfs info {};
+    if (syscalls().statfs(path.c_str(), &info) != 0 || !changes_only_here(info)) return -1;
+    return syscalls().inotify_add_watch(events_->get(), path.c_str(), kMask);
+}
+
+void FolderWatch::remove(int watch) {
+    if (state_ == State::watching && !forked() && watch >= 0) syscalls().inotify_rm_watch(events_->get(), watch);
+}
+
+bool FolderWatch::drain(const std::function<void(const FolderEvent&)>& handle) {
+    if (forked()) {
+        // A child starts afresh, leaving the parent's watches alone.
+        forget();
+        handle(FolderEvent{});
+    }
+    if (!active()) return true;
+    struct pollfd polled[2] = {{events_->get(), POLLIN, 0}, {mounts_->get(), POLLPRI, 0}};
+    int ready = -1;
+    do {
+        ready = syscalls().poll(polled, 2, 0);
+    } while (ready < 0 && errno == EINTR);
+    // The next lookup starts a new instance.
+    const auto give_up = [&] {
+        handle(FolderEvent{});
+        forget();
+        return false;
+    };
+    if (ready < 0 || (polled[0].revents & (POLLERR | POLLNVAL)) != 0 || (polled[1].revents & POLLNVAL) != 0) {
+        return give_up();
+    }
+    if (ready == 0) return true;
+    if ((polled[1].revents & (POLLPRI | POLLERR)) != 0) handle(FolderEvent{});
+    if ((polled[0].revents & POLLIN) == 0) return true;
+    alignas(struct inotify_event) char buffer[16384];
+    for (;;) {
+        const ssize_t got = syscalls().read(events_->get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        if (got <= 0) return give_up();
+        for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(struct inotify_event)) <= got;) {
+            struct inotify_event event {};
+            std::memcpy(&event, buffer + at, sizeof event);
+            const char* name = buffer + at + sizeof event;
+            at += static_cast<ssize_t>(sizeof event + event.len);
+            if (at > got) return give_up();
+            if ((event.mask & IN_Q_OVERFLOW) != 0) {
+                handle(FolderEvent{});
+                continue;
+            }
+            FolderEvent told;
+            told.watch = event.wd;
+            told.folder_itself = event.len == 0 ||
+                                 (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT)) != 0;
+            if (!told.folder_itself) told.name = std::string_view(name, strnlen(name, event.len));
+            handle(told);
+        }
+    }
+}
+
+} // namespace vandrel::posix

@@ -1,0 +1,292 @@
+// The POSIX folder cache: changes another process finished show at the next call, with watches and without.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/posix/files/folder_cache.h"
+#include "platform/posix/last_error.h"
+#include "platform/posix/syscalls.h"
+#include "platform/posix/text/codepage.h"
+#include "platform/win32_api.h"
+#include "support/sandbox.h"
+
+namespace {
+
+using vandrel::posix::clear_folder_listings;
+using vandrel::posix::default_syscalls;
+using vandrel::posix::last_error;
+using vandrel::posix::set_last_error;
+using vandrel::posix::syscalls;
+using vandrel::test::Sandbox;
+namespace fs = std::filesystem;
+
+constexpr DWORD kMissing = INVALID_FILE_ATTRIBUTES;
+
+struct Attributes {
+    DWORD attributes;
+    DWORD error;  // the last error of a miss, 0 for a hit
+    bool operator==(const Attributes& other) const {
+        return attributes == other.attributes && error == other.error;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Attributes& a) {
+    return out << "{" << a.attributes << ", error " << a.error << "}";
+}
+
+Attributes attributes_of(const std::string& win_path) {
+    set_last_error(0);
+    const DWORD attributes = GetFileAttributesW(vandrel::posix::utf8_to_utf16(win_path)->c_str());
+    return {attributes, attributes == kMissing ? last_error() : 0};
+}
+
+const Attributes kFile{FILE_ATTRIBUTE_ARCHIVE, 0};
+const Attributes kFolder{FILE_ATTRIBUTE_DIRECTORY, 0};
+const Attributes kNoFile{kMissing, ERROR_FILE_NOT_FOUND};
+const Attributes kNoPath{kMissing, ERROR_PATH_NOT_FOUND};
+
+// Runs the change in a child process and waits until it has finished.
+void in_other_process(const std::function<void()>& change) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            change();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+void write_file(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (file == nullptr) throw std::runtime_error("cannot write " + path.string());
+    std::fclose(file);
+}
+
+// Counts the calls that check a path while a test runs, and restores the table.
+class CallCounter {
+public:
+    CallCounter() {
+        checks = 0;
+        reads = 0;
+        syscalls().stat = [](const char* path, struct stat* info) {
+            ++checks;
+            return default_syscalls().stat(path, info);
+        };
+        syscalls().lstat = [](const char* path, struct stat* info) {
+            ++checks;
+            return default_syscalls().lstat(path, info);
+        };
+        syscalls().opendir = [](const char* path) {
+            ++reads;
+            return default_syscalls().opendir(path);
+        };
+    }
+    ~CallCounter() { syscalls() = default_syscalls(); }
+    static inline std::atomic<int> checks{0};
+    static inline std::atomic<int> reads{0};
+};
+
+// A change made by another process, and a path whose answer it changes.
+struct Change {
+    const char* what;
+    std::function<void(const fs::path&)> before;  // sets up the sandbox folder
+    std::function<void(const fs::path&)> change;  // run in the other process
+    std::string path;                             // below the sandbox
+    Attributes first;
+    Attributes then;
+};
+
+const Change kChanges[] = {
+    {"a file made", [](const fs::path& root) { fs::create_directories(root / "Apps"); },
+     [](const fs::path& root) { write_file(root / "Apps/new.exe"); }, "Apps\\NEW.exe", kNoFile, kFile},
+    {"a file removed", [](const fs::path& root) { write_file(root / "Apps/old.exe"); },
+     [](const fs::path& root) { fs::remove(root / "Apps/old.exe"); }, "Apps\\old.exe", kFile, kNoFile},
+    {"a file renamed away", [](const fs::path& root) { write_file(root / "Apps/one.exe"); },
+     [](const fs::path& root) { fs::rename(root / "Apps/one.exe", root / "Apps/two.exe"); }, "Apps\\one.exe", kFile,
+     kNoFile},
+    {"a file renamed in", [](const fs::path& root) { write_file(root / "Apps/one.exe"); },
+     [](const fs::path& root) { fs::rename(root / "Apps/one.exe", root / "Apps/two.exe"); }, "Apps\\two.exe",
+     kNoFile, kFile},
+    {"a folder made", [](const fs::path& root) { fs::create_directories(root / "Apps"); },
+     [](const fs::path& root) { write_file(root / "Apps/Sub/run.exe"); }, "Apps\\Sub\\run.exe", kNoPath, kFile},
+    {"a folder removed", [](const fs::path& root) { write_file(root / "Apps/Sub/run.exe"); },
+     [](const fs::path& root) { fs::remove_all(root / "Apps/Sub"); }, "Apps\\Sub\\run.exe", kFile, kNoPath},
+    // What a stale listing would miss: a missing name is not checked again.
+    {"a folder made again in its place", [](const fs::path& root) { write_file(root / "Apps/Sub/other.exe"); },
+     [](const fs::path& root) {
+         fs::remove_all(root / "Apps/Sub");
+         write_file(root / "Apps/Sub/run.exe");
+     },
+     "Apps\\Sub\\run.exe", kNoFile, kFile},
+    // Nothing changes in Sub itself: only the folder above it was moved.
+    {"a folder two levels up moved and made again",
+     [](const fs::path& root) { fs::create_directories(root / "Apps/Sub"); },
+     [](const fs::path& root) {
+         fs::rename(root / "Apps", root / "Old Apps");
+         write_file(root / "Apps/Sub/run.exe");
+     },
+     "Apps\\Sub\\run.exe", kNoFile, kFile},
+    {"a folder linked in", [](const fs::path& root) { write_file(root / "Real/run.exe"); },
+     [](const fs::path& root) { fs::create_directory_symlink("Real", root / "Apps"); }, "apps\\run.exe", kNoPath,
+     kFile},
+    {"a name given a closer spelling", [](const fs::path& root) { write_file(root / "Apps/RUN.EXE"); },
+     [](const fs::path& root) { fs::create_directory(root / "Apps/run.exe"); }, "Apps\\run.exe", kFile, kFolder},
+};
+
+void expect_changes_seen(const Sandbox& sandbox) {
+    for (const Change& c : kChanges) {
+        SCOPED_TRACE(c.what);
+        const fs::path root = sandbox.HostPath(std::string("case ") + std::to_string(&c - kChanges));
+        fs::create_directories(root);
+        c.before(root);
+        const std::string path = sandbox.WinPath(root.filename().string() + "\\" + c.path);
+        ASSERT_EQ(attributes_of(path), c.first);
+        ASSERT_EQ(attributes_of(path), c.first);  // now from the cache
+        in_other_process([&] { c.change(root); });
+        EXPECT_EQ(attributes_of(path), c.then);
+    }
+}
+
+class FolderCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override { clear_folder_listings(); }
+    void TearDown() override {
+        syscalls() = default_syscalls();
+        clear_folder_listings();
+    }
+    Sandbox sandbox;
+};
+
+TEST_F(FolderCacheTest, ChangesOfAnotherProcessShowAtTheNextCall) { expect_changes_seen(sandbox); }
+
+TEST_F(FolderCacheTest, WithoutWatchesEveryUseIsCheckedAndChangesShowAsWell) {
+    syscalls().inotify_init1 = [](int) {
+        errno = EMFILE;
+        return -1;
+    };
+    expect_changes_seen(sandbox);
+    // The listings are checked with a stat at each use.
+    const std::string missing = sandbox.WinPath("Nowhere.exe");
+    ASSERT_EQ(attributes_of(missing), kNoFile);
+    CallCounter counter;
+    EXPECT_EQ(attributes_of(missing), kNoFile);
+    EXPECT_GE(CallCounter::checks.load(), 2);
+}
+
+TEST_F(FolderCacheTest, WatchedLookupsMakeNoCheckOfTheWayThere) {
+    const std::string file = sandbox.WriteFile("Program Files/Example/run.exe", "x");
+    const std::string missing = sandbox.WinPath("Program Files\\Example Application 0042");
+    ASSERT_EQ(attributes_of(file), kFile);
+    ASSERT_EQ(attributes_of(missing), kNoFile);
+    CallCounter counter;
+    EXPECT_EQ(attributes_of(missing), kNoFile);
+    EXPECT_EQ(attributes_of(sandbox.WinPath("Nowhere\\run.exe")), kNoPath);
+    EXPECT_EQ(CallCounter::checks.load(), 0);
+    // A file found takes the one stat that tells what it is.
+    EXPECT_EQ(attributes_of(file), kFile);
+    EXPECT_EQ(CallCounter::checks.load(), 1);
+    EXPECT_EQ(CallCounter::reads.load(), 0);
+}
+
+TEST_F(FolderCacheTest, DriveLinkChangesShowAtTheNextCall) {
+    sandbox.WriteFile("run.exe", "x");
+    const std::string path = sandbox.WinPath("run.exe");
+    const std::string tail = path.substr(2);
+    const fs::path devices = sandbox.Prefix() / "dosdevices";
+    fs::create_directories(sandbox.Prefix() / "elsewhere");
+    ASSERT_EQ(attributes_of(path), kFile);
+    ASSERT_EQ(attributes_of("D:" + tail), kNoPath);
+    in_other_process([&] {
+        fs::create_directory_symlink(sandbox.Prefix() / "elsewhere", devices / "c.new");
+        fs::rename(devices / "c.new", devices / "c:");
+        fs::create_directory_symlink("../drive_c", devices / "d:");
+    });
+    EXPECT_EQ(attributes_of(path), kNoPath);
+    EXPECT_EQ(attributes_of("D:" + tail), kFile);
+    // The drive folder itself renamed away and back in the place the link names.
+    in_other_process([&] {
+        fs::remove(devices / "c:");
+        fs::create_directory_symlink("../drive_c", devices / "c:");
+        fs::rename(sandbox.Prefix() / "drive_c", sandbox.Prefix() / "drive_c.old");
+    });
+    EXPECT_EQ(attributes_of(path), kNoPath);
+    EXPECT_EQ(attributes_of("D:" + tail), kNoPath);
+    in_other_process([&] { fs::rename(sandbox.Prefix() / "drive_c.old", sandbox.Prefix() / "drive_c"); });
+    EXPECT_EQ(attributes_of(path), kFile);
+}
+
+TEST_F(FolderCacheTest, AChildProcessLeavesTheParentsWatchesAlone) {
+    sandbox.WriteFile("Apps/run.exe", "x");
+    const std::string top = sandbox.WinPath("top.exe");
+    ASSERT_EQ(attributes_of(sandbox.WinPath("Apps\\run.exe")), kFile);
+    ASSERT_EQ(attributes_of(top), kNoFile);
+    // The child looks paths up through the cache it inherited, before and
+    // after its change; the watch of the folder stays, as the way to Apps.
+    in_other_process([&] {
+        if (!(attributes_of(top) == kNoFile)) throw std::runtime_error("the child sees a file");
+        write_file(sandbox.HostPath("top.exe"));
+        if (!(attributes_of(top) == kFile)) throw std::runtime_error("the child misses its own change");
+    });
+    EXPECT_EQ(attributes_of(top), kFile);
+}
+
+// What is missing is not checked again, so these changes make files.
+TEST_F(FolderCacheTest, LostEventsDropEveryListing) {
+    sandbox.MakeDir("Apps");
+    const std::string path = sandbox.WinPath("Apps\\run.exe");
+    const std::string other = sandbox.WinPath("Apps\\other.exe");
+    ASSERT_EQ(attributes_of(path), kNoFile);
+    ASSERT_EQ(attributes_of(other), kNoFile);
+    // The queue overflowed: the event of the change is not among those read.
+    in_other_process([&] { write_file(sandbox.HostPath("Apps/run.exe")); });
+    static int reads;
+    reads = 0;
+    syscalls().read = [](int fd, void* buffer, size_t size) -> ssize_t {
+        if (++reads > 1) {
+            errno = EAGAIN;
+            return -1;
+        }
+        struct inotify_event overflow {};
+        overflow.wd = -1;
+        overflow.mask = IN_Q_OVERFLOW;
+        if (size < sizeof overflow) return default_syscalls().read(fd, buffer, size);
+        std::memcpy(buffer, &overflow, sizeof overflow);
+        return sizeof overflow;
+    };
+    EXPECT_EQ(attributes_of(path), kFile);
+    EXPECT_EQ(reads, 2);
+    syscalls() = default_syscalls();
+    // A failed poll gives the watches up; the next lookups watch afresh.
+    ASSERT_EQ(attributes_of(other), kNoFile);
+    syscalls().poll = [](struct pollfd*, nfds_t, int) {
+        errno = ENOMEM;
+        return -1;
+    };
+    in_other_process([&] { write_file(sandbox.HostPath("Apps/other.exe")); });
+    EXPECT_EQ(attributes_of(other), kFile);
+    syscalls() = default_syscalls();
+    const std::string third = sandbox.WinPath("Apps\\third.exe");
+    ASSERT_EQ(attributes_of(third), kNoFile);
+    in_other_process([&] { write_file(sandbox.HostPath("Apps/third.exe")); });
+    EXPECT_EQ(attributes_of(third), kFile);
+    CallCounter counter;
+    EXPECT_EQ(attributes_of(sandbox.WinPath("Apps\\none.exe")), kNoFile);
+    EXPECT_EQ(CallCounter::checks.load(), 0);
+}
+
+} // namespace
