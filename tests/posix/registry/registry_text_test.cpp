@@ -93,6 +93,10 @@ TEST(RegistryText, ReadsWhatWineAcceptsBeyondWhatItWrites) {
         {"\"a\"=\"\\101\\0\"", std::u16string(u"A\0", 2)},
         {"\"a\"=\"caf\xc3\xa9 \xe2\x82\xac\"", u"caf\xe9 \x20ac"}, // UTF-8
         {"\"a\"=\"x\"\r", u"x"},                     // CRLF
+        {"\"p\"=\"C:\\\\Program Files\\\\x.exe\"", u"C:\\Program Files\\x.exe"}, // a path
+        {"\"p\"=\"a\\\\\" \t", u"a\\"},             // ends with an escaped backslash, blanks after
+        {"\"p\"=\"\\\"C:\\\\x.exe\\\",0\"", u"\"C:\\x.exe\",0"}, // escaped quotes
+        {"\"p\"=\"\"", u""},
     };
     for (const auto& c : cases) {
         const auto parsed = parse_value_line(c.line);

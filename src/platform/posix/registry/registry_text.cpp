@@ -264,6 +264,28 @@ std::optional<ParsedValue> parse_value_line(std::string_view line) {
         data = data.substr(k);
     }
     if (!data.empty() && data[0] == '"') {
+        // ASCII text whose only escape is the doubled backslash, most values (paths among
+        // them), goes straight into UTF-16LE; anything else is decoded below.
+        if (const std::size_t close = data.find('"', 1); close != std::string_view::npos) {
+            const std::string_view text = data.substr(1, close - 1);
+            std::string bytes;
+            bytes.reserve(2 * text.size() + 2);
+            bool plain = true;
+            for (std::size_t i = 0; i < text.size() && plain; ++i) {
+                const char c = text[i];
+                if (c == '\\') plain = ++i < text.size() && text[i] == '\\';
+                plain = plain && static_cast<unsigned char>(c) < 0x80;
+                bytes += c;
+                bytes += '\0';
+            }
+            if (plain) {
+                if (!only_blank(data.substr(close + 1))) return std::nullopt;
+                value.data.type = string_type;
+                bytes.append(2, '\0');
+                value.data.bytes = std::move(bytes);
+                return value;
+            }
+        }
         std::size_t end = 0;
         auto text = unescape(data.substr(1), '"', end);
         if (!text || !only_blank(data.substr(1 + end))) return std::nullopt;
