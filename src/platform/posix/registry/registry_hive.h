@@ -144,6 +144,8 @@ private:
     std::vector<Section> sections_;   // file order
     std::vector<std::size_t> sorted_; // named sections by folded path, then file order
     std::size_t run_end_ = 0;         // sections_ before this are in sorted order
+    // What lookups learn is kept in the hive even by const ones, so one hive is used by one
+    // thread at a time (the store holds its lock around every use).
     mutable std::map<std::size_t, Body> bodies_; // of the sections used so far
     std::vector<std::u16string> link_keys_;       // folded paths of sections with a "#link" line
     mutable std::unordered_map<std::u16string, KeyRef> found_; // by folded path
