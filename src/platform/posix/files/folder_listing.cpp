@@ -35,7 +35,8 @@ FolderListing::FolderListing(std::vector<DiskName> names) {
         auto wide = utf8_to_utf16(name.name);
         if (!wide || wide->empty() || !spellable_by_windows(*wide)) continue;
         folded.push_back(fold_upper(*wide));
-        entries_.push_back(FolderEntry{std::move(name.name), std::move(*wide), std::string(), name.plain_folder});
+        entries_.push_back(
+            FolderEntry{std::move(name.name), std::move(*wide), std::string(), name.plain_folder, name.plain_file});
     }
 
     // Every folded long name is taken, so no generated name can equal another file's name.

@@ -14,12 +14,14 @@ struct FolderEntry {
     std::u16string wide;       // the same in UTF-16
     std::string short_name;    // its 8.3 name (ASCII): the name itself when it is 8.3, else a generated one
     bool plain_folder = false; // a folder, not a symbolic link, as the folder read told
+    bool plain_file = false;   // a regular file, as the folder read told
 };
 
 // A name as a folder read gives it.
 struct DiskName {
     std::string name;
     bool plain_folder = false;
+    bool plain_file = false;
 };
 
 class FolderListing {

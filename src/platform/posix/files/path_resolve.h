@@ -18,7 +18,7 @@ struct ResolvedPath {
     std::string host;                   // the file on disk, a UTF-8 POSIX path
     bool is_folder = false;
     bool read_only = false;             // the owner may not write it
-    FileStamp stamp;                    // of the file or folder, from the stat that found it
+    FileStamp stamp;                    // of the file or folder, from the stat that found it (see PathNeeds)
     bool host_path = false;             // given as "/...": no drive, no names below
     char drive = 0;                     // the drive letter as given
     bool trailing_separator = false;    // the path ended in '\' or '/'
@@ -54,7 +54,11 @@ struct PathLookup {
     std::optional<ResolvedPath> found;
     DWORD error = 0;
 };
-PathLookup look_up_path(std::u16string_view path);
+// What the caller uses of the file found: its stamp (read with a stat at
+// every lookup), or only what it is and whether it is read-only (kept by
+// watches where it can be, leaving the stamp empty).
+enum class PathNeeds { stamp, attributes };
+PathLookup look_up_path(std::u16string_view path, PathNeeds needs = PathNeeds::stamp);
 
 
 } // namespace vandrel::posix
