@@ -354,7 +354,7 @@ TEST_F(ShortPathCacheDesign, CacheBeyondItsBoundsDropsTheLeastRecentlyUsed) {
     std::vector<std::string> paths;
     for (int i = 0; i < 6; ++i) paths.push_back(sandbox.WriteFile("Folder " + std::to_string(i) + "/Run.exe", "x"));
     const std::string front = short_of(paths[0]).text;
-    // Room for the drive, the sandbox and three of the six.
+    // Room for five entries: the drive, the sandbox and the newest folders and files found.
     const CacheBounds bounds({5, std::size_t{1} << 20});
     for (const auto& path : paths) ASSERT_GT(short_of(path).count, 0u);
     {

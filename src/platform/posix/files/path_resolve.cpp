@@ -236,13 +236,15 @@ PathLookup missing_by_parent(std::u16string_view path, bool want_error) {
 
 PathLookup look_up_path(std::u16string_view path, PathNeeds needs) { return look_up(path, true, needs); }
 
-std::optional<ResolvedPath> resolve_path(std::u16string_view path) {
-    return look_up(path, false, PathNeeds::stamp).found;
+std::optional<ResolvedPath> resolve_path(std::u16string_view path, PathNeeds needs) {
+    return look_up(path, false, needs).found;
 }
 
-std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path) {
+std::optional<ResolvedPath> resolve_path(std::u16string_view path) { return resolve_path(path, PathNeeds::stamp); }
+
+std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path, PathNeeds needs) {
     if (ansi_path.size() > kMaxWidePath) return std::nullopt;
-    return resolve_path(ansi_to_utf16(ansi_path));
+    return resolve_path(ansi_to_utf16(ansi_path), needs);
 }
 
 } // namespace vandrel::posix

@@ -38,14 +38,20 @@ struct ResolvedPath {
     std::u16string wide_short_path() const;
 };
 
+// What the caller uses of the file found: its stamp (read with a stat at
+// every lookup), or only what it is and whether it is read-only (kept by
+// watches where it can be, leaving the stamp empty).
+enum class PathNeeds { stamp, attributes };
+
 // Drive letters go through the prefix's dosdevices links (drive_c for a
 // missing c: link). Each component matches its name on disk exactly first,
 // then without regard to case, then by its 8.3 name; "." and ".." are taken
 // by name, trailing dots and spaces of a component are dropped, symbolic
 // links are followed (the system bounds loops). Nothing when the path names
 // no existing file or folder, is relative, or exceeds 32767 units.
+std::optional<ResolvedPath> resolve_path(std::u16string_view path, PathNeeds needs);
 std::optional<ResolvedPath> resolve_path(std::u16string_view path);
-std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path);
+std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path, PathNeeds needs = PathNeeds::stamp);
 
 // A resolution, or the error Windows gives for a path that names nothing:
 // ERROR_FILE_NOT_FOUND when the folder its last name would be in exists,
@@ -54,12 +60,7 @@ struct PathLookup {
     std::optional<ResolvedPath> found;
     DWORD error = 0;
 };
-// What the caller uses of the file found: its stamp (read with a stat at
-// every lookup), or only what it is and whether it is read-only (kept by
-// watches where it can be, leaving the stamp empty).
-enum class PathNeeds { stamp, attributes };
 PathLookup look_up_path(std::u16string_view path, PathNeeds needs = PathNeeds::stamp);
-
 
 } // namespace vandrel::posix
 
