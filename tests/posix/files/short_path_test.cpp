@@ -205,9 +205,9 @@ TEST_F(ShortPathTest, ComponentsMatchInAnyCaseAndByShortName) {
     const auto wide = resolve_path(wide_root + u"PROGRAM FILES\\CAF\u00c9\\\u043f\u0420\u0418\u0412\u0415\u0422\\run.EXE");
     ASSERT_TRUE(wide);
     EXPECT_TRUE(fs::equivalent(wide->host, host));
-    EXPECT_EQ(wide->long_names[1], "Program Files");
-    EXPECT_EQ(wide->long_names[2], "Caf\xe9");
-    EXPECT_EQ(wide->long_names[3], "??????");  // no Cyrillic in Windows-1252
+    EXPECT_EQ(wide->long_name(1), "Program Files");
+    EXPECT_EQ(wide->long_name(2), "Caf\xe9");
+    EXPECT_EQ(wide->long_name(3), "??????");  // no Cyrillic in Windows-1252
     // Through the ANSI call: the Cyrillic name only by its short name.
     const std::string short_form = wide->short_path();
     EXPECT_TRUE(same_file(short_form, host));

@@ -63,12 +63,14 @@ std::string ResolvedPath::long_path() const {
     if (host_path) return utf16_to_ansi(utf8_to_utf16(host).value_or(std::u16string()));
     std::string path(1, static_cast<char>(drive & ~0x20));
     path += ":\\";
-    for (std::size_t i = 0; i < long_names.size(); ++i) {
+    for (std::size_t i = 0; i < wide_names.size(); ++i) {
         if (i > 0) path += '\\';
-        path += long_names[i];
+        path += long_name(i);
     }
     return path;
 }
+
+std::string ResolvedPath::long_name(std::size_t index) const { return utf16_to_ansi(wide_names.at(index)); }
 
 std::string ResolvedPath::short_path() const {
     if (host_path) return utf16_to_ansi(utf8_to_utf16(host).value_or(std::u16string()));
@@ -183,7 +185,6 @@ PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
                 }
                 levels.pop_back();
                 host.resize(levels.back().length);
-                resolved.long_names.pop_back();
                 resolved.short_names.pop_back();
                 resolved.wide_names.pop_back();
             }
@@ -206,7 +207,6 @@ PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
         host += '/';
         host += entry->disk;
         levels.push_back(Level{host.size(), nullptr, entry->disk, entry->plain_folder, entry->plain_file});
-        resolved.long_names.push_back(utf16_to_ansi(entry->wide));
         resolved.short_names.push_back(entry->short_name);
         resolved.wide_names.push_back(entry->wide);
         resolved.short_spelling += entry->short_name;

@@ -22,13 +22,14 @@ struct ResolvedPath {
     bool host_path = false;             // given as "/...": no drive, no names below
     char drive = 0;                     // the drive letter as given
     bool trailing_separator = false;    // the path ended in '\' or '/'
-    std::vector<std::string> long_names;   // ANSI, as on disk, '?' where the code page has no character
     std::vector<std::string> short_names;  // 8.3, ASCII
     std::vector<std::u16string> wide_names; // as on disk, every character
     // The path as given with every name in its 8.3 form: the drive letter,
     // separators (doubled ones too, '/' as '/'), "." and ".." stay as they were.
     std::string short_spelling;
 
+    // A name as on disk in ANSI, '?' where the code page has no character.
+    std::string long_name(std::size_t index) const;
     // "X:\long\names" with the drive letter in upper case.
     std::string long_path() const;
     // The short spelling (a "/..." path as it stands).
