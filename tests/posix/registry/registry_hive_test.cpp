@@ -303,9 +303,13 @@ std::string link_value(std::u16string_view target) {
 // Only keys with a "#link" line and a REG_LINK target are links; the first one on a path
 // is the one followed, at a whole part of the path.
 TEST(RegistryHive, TheFirstLinkOnAPathIsFoundAtAWholePart) {
-    Hive hive(kHeader + "\n[Link\\\\Outer] 1\n#link\n" + link_value(u"\\Registry\\Machine\\T") +
-              "\n[Link\\\\Outer\\\\Inner] 1\n#link\n" + link_value(u"\\Registry\\Machine\\U") +
-              "\n[Link\\\\Untargeted] 1\n#link\n\n[Plain] 1\n#linked\n" + link_value(u"\\Registry\\Machine\\T"));
+    const std::string links = kHeader + "\n[Link\\\\Outer] 1\n#link\n" + link_value(u"\\Registry\\Machine\\T") +
+                              "\n[Link\\\\Outer\\\\Inner] 1\n#link\n" + link_value(u"\\Registry\\Machine\\U") +
+                              "\n[Link\\\\Untargeted] 1\n#link\n\n[Plain] 1\n#linked\n" +
+                              link_value(u"\\Registry\\Machine\\T");
+    // The same among many keys that may be links (a file with many "#link" lines).
+    std::string many = links;
+    for (int i = 0; i < 40; ++i) many += "\n[Link\\\\Many" + std::to_string(i) + "] 1\n#link\n";
     struct Case {
         const char16_t* path;
         std::size_t length; // 0: no link on it
@@ -317,24 +321,46 @@ TEST(RegistryHive, TheFirstLinkOnAPathIsFoundAtAWholePart) {
         {u"Link\\Outer2", 0, nullptr},
         {u"Link", 0, nullptr},
         {u"Link\\Untargeted\\x", 0, nullptr},
+        {u"Link\\Many7\\x", 0, nullptr},
         {u"Plain", 0, nullptr},
     };
-    const auto check = [&hive](const Case& c) {
-        SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
-        const auto link = hive.first_link(c.path);
-        ASSERT_EQ(link.has_value(), c.length != 0);
-        if (!link) return;
-        EXPECT_EQ(link->first, c.length);
-        EXPECT_EQ(link->second, c.target);
-    };
-    for (int round = 0; round < 2; ++round) { // found, then remembered
-        for (const Case& c : cases) check(c);
+    for (const std::string& file : {links, many}) {
+        SCOPED_TRACE(file.size());
+        Hive hive(file);
+        const auto check = [&hive](const Case& c) {
+            SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+            const auto link = hive.first_link(c.path);
+            ASSERT_EQ(link.has_value(), c.length != 0);
+            if (!link) return;
+            EXPECT_EQ(link->first, c.length);
+            EXPECT_EQ(link->second, c.target);
+        };
+        for (int round = 0; round < 2; ++round) { // found, then remembered
+            for (const Case& c : cases) check(c);
+        }
+        // Deleted, the links are no longer followed.
+        ASSERT_EQ(hive.delete_key(u"Link\\Outer\\Inner", kNow), DeleteResult::deleted);
+        ASSERT_EQ(hive.delete_key(u"Link\\Outer", kNow), DeleteResult::deleted);
+        check({u"Link\\Outer\\Inner\\x", 0, nullptr});
+        EXPECT_TRUE(hive.key_exists(u"Link"));
     }
-    // Deleted, the links are no longer followed.
-    ASSERT_EQ(hive.delete_key(u"Link\\Outer\\Inner", kNow), DeleteResult::deleted);
-    ASSERT_EQ(hive.delete_key(u"Link\\Outer", kNow), DeleteResult::deleted);
-    check({u"Link\\Outer\\Inner\\x", 0, nullptr});
-    EXPECT_TRUE(hive.key_exists(u"Link"));
+}
+
+// Each section owns the blank lines before its key line, "\r" ones too: they go with it.
+TEST(RegistryHive, ADeletedSectionTakesTheBlankLinesBeforeItWithIt) {
+    const std::string a = "\r\n[A] 1\r\n\"v\"=\"1\"\r\n";
+    const std::string b = "\r\n\n\r\n[B] 1\r\n\"v\"=\"2\"\r\n";
+    const std::string c = "\n[C] 1\n\"v\"=\"3\"\r\n";
+    const std::string d = "\r\n\n[D] 1\n";
+    for (const char16_t* key : {u"A", u"B", u"C", u"D"}) {
+        Hive hive(kHeader + a + b + c + d);
+        ASSERT_EQ(hive.delete_key(key, kNow), DeleteResult::deleted);
+        std::string expected = kHeader;
+        for (const auto& [name, text] : {std::pair{u"A", a}, {u"B", b}, {u"C", c}, {u"D", d}}) {
+            if (std::u16string_view(name) != key) expected += text;
+        }
+        EXPECT_EQ(hive.serialize(), expected) << std::string(1, static_cast<char>(key[0]));
+    }
 }
 
 } // namespace

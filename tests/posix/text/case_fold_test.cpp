@@ -2,6 +2,9 @@
 // and the registry, the file names and the version resource keys all use it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/posix/text/case_fold.h"
 
 namespace {
@@ -28,6 +31,20 @@ TEST(CaseFold, UpperAndLowerArePartners) {
     for (char16_t unit : {u'_', u'1', char16_t{0x5F20}, char16_t{0xD800}}) {
         EXPECT_EQ(fold_lower(unit), unit);
         EXPECT_EQ(fold_upper(unit), unit);
+    }
+}
+
+// The lower-case map is the inverse of the upper-case one over every unit: where several
+// units share an upper case, the last of them is its lower case.
+TEST(CaseFold, LowerIsTheInverseOfUpperForEveryUnit) {
+    std::vector<char16_t> expected(0x10000);
+    for (std::uint32_t u = 0; u < 0x10000; ++u) expected[u] = static_cast<char16_t>(u);
+    for (std::uint32_t u = 0; u < 0x10000; ++u) {
+        const char16_t upper = fold_upper(static_cast<char16_t>(u));
+        if (upper != u) expected[upper] = static_cast<char16_t>(u);
+    }
+    for (std::uint32_t u = 0; u < 0x10000; ++u) {
+        ASSERT_EQ(fold_lower(static_cast<char16_t>(u)), expected[u]) << std::hex << u;
     }
 }
 

@@ -22,6 +22,9 @@ struct OpenKey {
     // so that reads through the handle need no search.
     std::uint64_t place_generation = 0;
     Hive::KeyRef place;
+    // The values from the last enumeration, valid while the hive has this generation.
+    std::uint64_t values_generation = 0;
+    std::shared_ptr<const std::vector<ParsedValue>> values;
 };
 
 HKEY add_handle(OpenKey key);

@@ -17,8 +17,6 @@ constexpr std::size_t kLongLead = 16;
 // Lookups remembered at most; past this the memo starts again.
 constexpr std::size_t kMaxLookups = 65536;
 
-bool is_blank_line(std::string_view line) { return line.empty() || line == "\r"; }
-
 std::string_view without_line_end(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     return text;
@@ -66,6 +64,21 @@ void for_each_record(std::string_view data, std::size_t key_line, std::size_t en
         f(data.substr(pos, stop - pos));
         pos = stop;
     }
+}
+
+// Room for more elements at once; still growing by doubling, as a section added at a time needs.
+template <typename T>
+void make_room(std::vector<T>& items, std::size_t more) {
+    if (items.size() + more > items.capacity()) items.reserve(std::max(items.size() + more, 2 * items.capacity()));
+}
+
+// The start of the next key line at or after from: the '\n' before its '['.
+std::size_t next_key_line(std::string_view data, std::size_t from) {
+    // '[' is rare elsewhere in a registry file, so it is looked for rather than line ends.
+    for (std::size_t at = data.find('[', from + 1); at != std::string_view::npos; at = data.find('[', at + 1)) {
+        if (data[at - 1] == '\n') return at - 1;
+    }
+    return std::string_view::npos;
 }
 
 // Whether a record is a value line of this folded name, told from its name alone.
@@ -129,19 +142,26 @@ void Hive::index_from(std::size_t offset) {
     const std::string_view data(bytes_);
     const std::size_t first_new = sections_.size();
     std::size_t floor = offset;
-    for (std::size_t pos = data.find("\n[", offset == 0 ? 0 : offset - 1); pos != std::string_view::npos;
-         pos = data.find("\n[", pos + 2)) {
+    // Room for a section every 32 bytes, more than files hold, so that the index is stored
+    // without being copied as it grows; pages not used are never touched.
+    const std::size_t room = (data.size() - offset) / 32 + 1;
+    make_room(sections_, room);
+    make_room(sorted_, room);
+    for (std::size_t pos = next_key_line(data, offset == 0 ? 0 : offset - 1); pos != std::string_view::npos;
+         pos = next_key_line(data, pos + 2)) {
         Section section;
         section.key_line = pos + 1;
         // Each section owns the blank lines just before its key line.
         std::size_t start = section.key_line;
         while (start > floor) {
             const std::size_t previous_end = start - 1; // the '\n' ending the previous line
-            const std::size_t nl = previous_end == 0 ? std::string_view::npos : data.rfind('\n', previous_end - 1);
-            const std::size_t previous_start = nl == std::string_view::npos ? 0 : nl + 1;
-            if (previous_start < floor || !is_blank_line(data.substr(previous_start, previous_end - previous_start))) {
-                break;
+            // Blank: empty, or a lone '\r'; told from the bytes just before its end.
+            std::size_t previous_start = previous_end;
+            if (previous_end > 0 && data[previous_end - 1] != '\n') {
+                if (data[previous_end - 1] != '\r' || (previous_end > 1 && data[previous_end - 2] != '\n')) break;
+                previous_start = previous_end - 1;
             }
+            if (previous_start < floor) break;
             start = previous_start;
         }
         section.begin = start;
@@ -232,7 +252,10 @@ void Hive::index_from(std::size_t offset) {
     forget_lookups();
 }
 
-void Hive::forget_lookups() { found_.clear(); }
+void Hive::forget_lookups() {
+    found_.clear();
+    last_value_ = {};
+}
 
 Hive::KeyRef Hive::find(std::u16string_view path) const {
     fold_path(path, folded_);
@@ -344,9 +367,16 @@ std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_vie
     // The front part of the last child's name that spells the prefix, ending with the
     // escaped separator: a name that starts with the same bytes needs no decoding of it.
     std::string_view front;
+    // The last child's name as the bytes of the section it was found in: the sections of
+    // that child, and of its own sub keys, that spell it alike are passed over undecoded.
+    std::string_view child;
     // The descendants follow the key's own sections.
     for (std::size_t at = key.last; at < sorted_.size(); ++at) {
         const std::string_view escaped = name_of(sections_[sorted_[at]]);
+        if (!child.empty() && escaped.substr(0, child.size()) == child &&
+            (escaped.size() == child.size() || escaped.substr(child.size(), 2) == "\\\\")) {
+            continue;
+        }
         std::size_t start = 0;
         if (!front.empty() && escaped.substr(0, front.size()) == front) {
             start = front.size();
@@ -374,6 +404,7 @@ std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_vie
             folded += static_cast<char16_t>(unit);
         }
         if (folded.empty()) continue; // an empty component
+        child = escaped.substr(0, start + stop);
         if (!names.empty() && folded == last_folded) continue;
         last_folded = folded;
         std::size_t end = 0;
@@ -383,7 +414,12 @@ std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_vie
 }
 
 std::optional<ValueData> Hive::value(const KeyRef& range, std::u16string_view name) const {
-    const std::u16string folded_name = fold_name(name);
+    std::u16string folded_name = fold_name(name);
+    // A value is often asked for twice in a row, for its size and then for its data.
+    if (last_value_.key && last_value_.key->first == range.first && last_value_.key->last == range.last &&
+        last_value_.folded_name == folded_name) {
+        return last_value_.data;
+    }
     std::optional<ValueData> found;
     for (std::size_t r = range.first; r < range.last; ++r) {
         if (const auto body = bodies_.find(sorted_[r]); body != bodies_.end()) {
@@ -400,6 +436,7 @@ std::optional<ValueData> Hive::value(const KeyRef& range, std::u16string_view na
             if (auto value = parse_value_line(content)) found = std::move(value->data);
         });
     }
+    last_value_ = {range, std::move(folded_name), found};
     return found;
 }
 
@@ -434,12 +471,29 @@ std::optional<std::u16string> Hive::link_target(std::u16string_view path) const 
 
 std::optional<std::pair<std::size_t, std::u16string>> Hive::first_link(std::u16string_view path) const {
     if (link_keys_.empty() || path.empty()) return std::nullopt;
-    const std::u16string folded = fold_path(path);
+    const auto whole_part = [&path](std::size_t length) { return length == path.size() || path[length] == u'\\'; };
+    if (link_keys_.size() <= 16) {
+        // Sorted, the keys that are front parts of the path come shortest first. The path
+        // is folded only as far as it agrees with one.
+        const auto starts_with = [&path](const std::u16string& key) {
+            for (std::size_t i = 0; i < key.size(); ++i) {
+                if (fold_path_unit(path[i]) != key[i]) return false;
+            }
+            return true;
+        };
+        for (const std::u16string& key : link_keys_) {
+            if (key.size() > path.size() || !whole_part(key.size()) || !starts_with(key)) continue;
+            if (auto target = link_target(path.substr(0, key.size()))) return std::make_pair(key.size(), std::move(*target));
+        }
+        return std::nullopt;
+    }
+    fold_path(path, link_folded_);
+    const std::u16string_view folded = link_folded_;
     const auto less = [](const std::u16string& key, std::u16string_view part) { return key < part; };
     // Each front part that ends a component, shortest first.
     for (std::size_t length = 0; length <= folded.size(); ++length) {
-        if (length < folded.size() && folded[length] != u'\0') continue;
-        const std::u16string_view part = std::u16string_view(folded).substr(0, length);
+        if (!whole_part(length)) continue;
+        const std::u16string_view part = folded.substr(0, length);
         const auto at = std::lower_bound(link_keys_.begin(), link_keys_.end(), part, less);
         if (at == link_keys_.end() || *at != part) continue;
         if (auto target = link_target(path.substr(0, length))) return std::make_pair(length, std::move(*target));
@@ -563,6 +617,7 @@ void put_value(std::vector<Line>& lines, Line line) {
 
 void Hive::set_value(std::u16string_view path, std::u16string_view name, const ValueData& data,
                      std::int64_t now_ns) {
+    last_value_ = {};
     const std::u16string folded_name = fold_name(name);
     const KeyRef range = find(path);
     // The name keeps the spelling it was first written with.
@@ -618,6 +673,7 @@ DeleteResult Hive::delete_key(std::u16string_view path, std::int64_t now_ns) {
 }
 
 bool Hive::delete_value(std::u16string_view path, std::u16string_view name, std::int64_t now_ns) {
+    last_value_ = {};
     const std::u16string folded_name = fold_name(name);
     const KeyRef range = find(path);
     bool found = false;

@@ -149,6 +149,13 @@ private:
     mutable std::unordered_map<std::u16string, KeyRef> found_; // by folded path
     mutable std::u16string folded_;               // the path being looked up, folded
     mutable std::string escaped_;                 // and escaped
+    mutable std::u16string link_folded_;          // the path looked along for links
+    struct LastValue {
+        std::optional<KeyRef> key;
+        std::u16string folded_name;
+        std::optional<ValueData> data;
+    };
+    mutable LastValue last_value_; // the value last read, until anything changes
 };
 
 } // namespace vandrel::posix::reg

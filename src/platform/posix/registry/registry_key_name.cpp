@@ -53,10 +53,36 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
     return i;
 }
 
+// Whether no byte is past 0x7F, looked at eight at a time.
+bool all_ascii(std::string_view text) {
+    std::size_t i = 0;
+    for (std::uint64_t bytes = 0; i + 8 <= text.size(); i += 8) {
+        std::memcpy(&bytes, text.data() + i, 8);
+        if ((bytes & 0x8080808080808080ULL) != 0) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::size_t key_name_end(std::string_view line) {
     if (line.empty() || line[0] != '[') return std::string_view::npos;
+    // Most names hold no escape but the separator and no byte past 0x7F: then the first ']'
+    // ends them, found without a look at each byte.
+    if (const std::size_t close = line.find(']', 1);
+        close != std::string_view::npos && all_ascii(line.substr(1, close - 1))) {
+        bool separators_only = true;
+        for (std::size_t at = line.find('\\', 1); at < close; at = line.find('\\', at + 2)) {
+            if (line[at + 1] != '\\') {
+                separators_only = false;
+                break;
+            }
+        }
+        if (separators_only) return close;
+    }
     bool plain = true;
     std::size_t i = 1;
     for (; i < line.size(); ++i) {

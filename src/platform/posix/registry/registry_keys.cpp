@@ -34,8 +34,9 @@ LONG read_for(HKEY root, HiveId id, const HiveReader& read) {
     return predefined_root(root) ? read_hive(id, read) : read_cached_hive(id, read);
 }
 
-// Where a sub key of an open key lies, and whether it exists (then spelled as stored);
-// found gets its place in the hive.
+// Where a sub key of an open key lies; found gets its place in the hive, which tells
+// whether it exists. (The path keeps the caller's spelling: every use of it matches
+// without regard to case, and what is written takes the stored spelling.)
 LONG find_sub_key(HKEY root, const OpenKey& base, std::u16string_view sub_key, REGSAM access,
                   std::optional<KeyLocation>& location, OpenKey& found) {
     return read_for(root, base.location.hive, [&](const Hive& hive, std::uint64_t generation) {
@@ -44,7 +45,6 @@ LONG find_sub_key(HKEY root, const OpenKey& base, std::u16string_view sub_key, R
         if (has_overlong_part(location->path)) return ERROR_INVALID_PARAMETER;
         found.place = hive.find(location->path);
         found.place_generation = generation;
-        if (found.place.exists) location->path = hive.spelled(location->path);
         return ERROR_SUCCESS;
     });
 }
@@ -183,9 +183,14 @@ LONG value_at(HKEY handle, DWORD index, ParsedValue& value) {
     const LONG status = read(key.location.hive, [&](const Hive& hive, std::uint64_t generation) {
         const Hive::KeyRef place = place_of(key, hive, generation, learnt);
         if (!place.exists) return ERROR_KEY_DELETED;
-        auto values = hive.values(place);
-        if (index >= values.size()) return ERROR_NO_MORE_ITEMS;
-        value = std::move(values[index]);
+        // Listed once for the walk of a key's values, not at each index.
+        if (!key.values || key.values_generation != generation) {
+            key.values = std::make_shared<const std::vector<ParsedValue>>(hive.values(place));
+            key.values_generation = generation;
+            learnt = true;
+        }
+        if (index >= key.values->size()) return ERROR_NO_MORE_ITEMS;
+        value = (*key.values)[index];
         return ERROR_SUCCESS;
     });
     if (learnt) update_handle(handle, key);

@@ -82,12 +82,32 @@ bool read_all(int fd, std::string& bytes, struct stat& info) {
 
 enum class Check { file, cached };
 
+// The cache entry of a hive file, the last one of each hive found again without building
+// its path (entries of the map stay where they are).
+struct Entry {
+    std::string prefix;
+    std::string path;
+    Cached* cached = nullptr;
+};
+Entry last_entries[2];
+
+Entry& entry_of(HiveId id, const std::string& prefix) {
+    Entry& entry = last_entries[id == HiveId::machine ? 0 : 1];
+    if (entry.cached == nullptr || entry.prefix != prefix) {
+        entry.prefix = prefix;
+        entry.path = prefix + "/" + file_name(id);
+        entry.cached = &cache[entry.path];
+    }
+    return entry;
+}
+
 // Brings the cached hive up to the file on disk; with Check::cached, only when it was
 // never read or was forgotten.
 Cached& refresh(HiveId id, const std::string& prefix, Check check = Check::file) {
-    const std::string path = prefix + "/" + file_name(id);
-    Cached& cached = cache[path];
+    const Entry& entry = entry_of(id, prefix);
+    Cached& cached = *entry.cached;
     if (check == Check::cached && cached.state != State::unknown) return cached;
+    const std::string& path = entry.path;
     struct stat info = {};
     if (syscalls().stat(path.c_str(), &info) != 0) {
         const bool missing = errno == ENOENT || errno == ENOTDIR;

@@ -1,6 +1,7 @@
 // POSIX stand-in: the escapes, value lines and key lines of Wine's registry files, both ways.
 #include "platform/posix/registry/registry_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/posix/text/case_fold.h"
@@ -85,15 +86,30 @@ std::u16string fold_path(std::u16string_view path) {
     return folded;
 }
 
+namespace {
+
+// ASCII, the bulk of every path, folded by a table of its own.
+struct AsciiFold {
+    char16_t units[0x80] = {};
+};
+constexpr AsciiFold ascii_fold() {
+    AsciiFold fold;
+    for (int c = 0; c < 0x80; ++c) {
+        fold.units[c] = static_cast<char16_t>(c == '\\' ? 0 : c == 0 ? 1 : (c >= 'A' && c <= 'Z') ? c + 0x20 : c);
+    }
+    return fold;
+}
+constexpr AsciiFold kAsciiFold = ascii_fold();
+
+} // namespace
+
+char16_t fold_path_unit(char16_t unit) { return unit < 0x80 ? kAsciiFold.units[unit] : fold_lower(unit); }
+
 void fold_path(std::u16string_view path, std::u16string& folded) {
     folded.resize(path.size());
     for (std::size_t i = 0; i < path.size(); ++i) {
         const char16_t c = path[i];
-        // ASCII, the bulk of every path, without the table.
-        folded[i] = c == u'\\' ? u'\0'
-                    : c == 0    ? u'\1'
-                    : c < 0x80  ? static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + 0x20 : c)
-                                : fold_lower(c);
+        folded[i] = c < 0x80 ? kAsciiFold.units[c] : fold_lower(c);
     }
 }
 
@@ -107,6 +123,8 @@ std::u16string fold_name(std::u16string_view name) {
 
 std::optional<std::u16string> unescape(std::string_view text, char terminator, std::size_t& end) {
     std::u16string out;
+    // No more units than bytes, nor many fewer in the text of most files.
+    out.reserve(terminator != '\0' ? std::min(text.size(), text.find(terminator)) : text.size());
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];

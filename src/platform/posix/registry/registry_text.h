@@ -26,6 +26,8 @@ struct ParsedValue {
 std::u16string fold_path(std::u16string_view path);
 // The same into a string kept for it, whose storage is reused.
 void fold_path(std::u16string_view path, std::u16string& folded);
+// One unit of a path as fold_path folds it.
+char16_t fold_path_unit(char16_t unit);
 std::u16string fold_name(std::u16string_view name);
 
 // Decodes an escaped UTF-8 text up to the unescaped terminator (or the end).

@@ -56,12 +56,17 @@ char16_t fold_lower(char16_t unit) {
     if (unit < 0x80) return in(unit, u'A', u'Z') ? static_cast<char16_t>(unit + 0x20) : unit;
     // The inverse of fold_upper; where two units share an upper case (U+00B5 and U+03BC,
     // U+03C2 and U+03C3) the later one, the letter's ordinary form, is the lower case.
+    // The table is made the first time a unit past ASCII is folded: from the blocks that
+    // hold every unit fold_upper changes (the test of this map checks them all).
     static const std::vector<char16_t> lower = [] {
         std::vector<char16_t> table(0x10000);
         for (std::uint32_t u = 0; u < 0x10000; ++u) table[u] = static_cast<char16_t>(u);
-        for (std::uint32_t u = 0x80; u < 0x10000; ++u) {
-            const char16_t upper = fold_upper(static_cast<char16_t>(u));
-            if (upper != u) table[upper] = static_cast<char16_t>(u);
+        static constexpr std::uint32_t kCased[][2] = {{0x80, 0x590}, {0x1E00, 0x1F00}, {0x24D0, 0x24EA}, {0xFF41, 0xFF5B}};
+        for (const auto& block : kCased) {
+            for (std::uint32_t u = block[0]; u < block[1]; ++u) {
+                const char16_t upper = fold_upper(static_cast<char16_t>(u));
+                if (upper != u) table[upper] = static_cast<char16_t>(u);
+            }
         }
         return table;
     }();
