@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/posix/files/folder_cache.h"
+#include "platform/posix/files/path_resolve.h"
 #include "platform/posix/last_error.h"
 #include "platform/posix/syscalls.h"
 #include "platform/posix/text/codepage.h"
@@ -144,6 +145,23 @@ const Change kChanges[] = {
     {"a folder linked in", [](const fs::path& root) { write_file(root / "Real/run.exe"); },
      [](const fs::path& root) { fs::create_directory_symlink("Real", root / "Apps"); }, "apps\\run.exe", kNoPath,
      kFile},
+    {"a file made read-only", [](const fs::path& root) { write_file(root / "Apps/run.exe"); },
+     [](const fs::path& root) { fs::permissions(root / "Apps/run.exe", fs::perms::owner_read); }, "Apps\\run.exe",
+     kFile, Attributes{FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 0}},
+    // Through a name in another folder, made after the file's attributes were cached.
+    {"a file made read-only through a new hard link", [](const fs::path& root) { write_file(root / "Apps/run.exe"); },
+     [](const fs::path& root) {
+         fs::create_directories(root / "Other");
+         fs::create_hard_link(root / "Apps/run.exe", root / "Other/link.exe");
+         fs::permissions(root / "Other/link.exe", fs::perms::owner_read);
+     },
+     "Apps\\run.exe", kFile, Attributes{FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 0}},
+    {"a file replaced by a folder", [](const fs::path& root) { write_file(root / "Apps/run.exe"); },
+     [](const fs::path& root) {
+         fs::remove(root / "Apps/run.exe");
+         fs::create_directory(root / "Apps/run.exe");
+     },
+     "Apps\\run.exe", kFile, kFolder},
     {"a name given a closer spelling", [](const fs::path& root) { write_file(root / "Apps/RUN.EXE"); },
      [](const fs::path& root) { fs::create_directory(root / "Apps/run.exe"); }, "Apps\\run.exe", kFile, kFolder},
 };
@@ -197,8 +215,12 @@ TEST_F(FolderCacheTest, WatchedLookupsMakeNoCheckOfTheWayThere) {
     EXPECT_EQ(attributes_of(missing), kNoFile);
     EXPECT_EQ(attributes_of(sandbox.WinPath("Nowhere\\run.exe")), kNoPath);
     EXPECT_EQ(CallCounter::checks.load(), 0);
-    // A file found takes the one stat that tells what it is.
+    // A regular file found again: its attributes are watched as well.
     EXPECT_EQ(attributes_of(file), kFile);
+    EXPECT_EQ(attributes_of(sandbox.WinPath("Program Files\\Example")), kFolder);
+    EXPECT_EQ(CallCounter::checks.load(), 0);
+    // A lookup that needs the file's stamp (the version reader's) takes the one stat.
+    ASSERT_TRUE(vandrel::posix::resolve_path(*vandrel::posix::utf8_to_utf16(file)));
     EXPECT_EQ(CallCounter::checks.load(), 1);
     EXPECT_EQ(CallCounter::reads.load(), 0);
 }

@@ -205,9 +205,9 @@ TEST_F(ShortPathTest, ComponentsMatchInAnyCaseAndByShortName) {
     const auto wide = resolve_path(wide_root + u"PROGRAM FILES\\CAF\u00c9\\\u043f\u0420\u0418\u0412\u0415\u0422\\run.EXE");
     ASSERT_TRUE(wide);
     EXPECT_TRUE(fs::equivalent(wide->host, host));
-    EXPECT_EQ(wide->long_names[1], "Program Files");
-    EXPECT_EQ(wide->long_names[2], "Caf\xe9");
-    EXPECT_EQ(wide->long_names[3], "??????");  // no Cyrillic in Windows-1252
+    EXPECT_EQ(wide->long_name(1), "Program Files");
+    EXPECT_EQ(wide->long_name(2), "Caf\xe9");
+    EXPECT_EQ(wide->long_name(3), "??????");  // no Cyrillic in Windows-1252
     // Through the ANSI call: the Cyrillic name only by its short name.
     const std::string short_form = wide->short_path();
     EXPECT_TRUE(same_file(short_form, host));
@@ -354,7 +354,7 @@ TEST_F(ShortPathCacheDesign, CacheBeyondItsBoundsDropsTheLeastRecentlyUsed) {
     std::vector<std::string> paths;
     for (int i = 0; i < 6; ++i) paths.push_back(sandbox.WriteFile("Folder " + std::to_string(i) + "/Run.exe", "x"));
     const std::string front = short_of(paths[0]).text;
-    // Room for the drive, the sandbox and three of the six.
+    // Room for five entries: the drive, the sandbox and the newest folders and files found.
     const CacheBounds bounds({5, std::size_t{1} << 20});
     for (const auto& path : paths) ASSERT_GT(short_of(path).count, 0u);
     {

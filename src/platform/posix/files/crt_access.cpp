@@ -10,7 +10,7 @@ int _access(const char* path, int mode) {
         errno = EINVAL;
         return -1;
     }
-    if (!vandrel::posix::resolve_ansi_path(path)) {
+    if (!vandrel::posix::resolve_ansi_path(path, vandrel::posix::PathNeeds::attributes)) {
         errno = ENOENT;
         return -1;
     }

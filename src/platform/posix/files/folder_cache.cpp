@@ -16,7 +16,7 @@
 namespace vandrel::posix {
 namespace {
 
-using FolderRef = std::shared_ptr<const CachedFolder>;
+using FolderRef = std::shared_ptr<const CachedEntry>;
 
 // The names in a folder, or false when it cannot be read to its end.
 bool read_names(const std::string& host_folder, std::vector<DiskName>& names) {
@@ -25,7 +25,7 @@ bool read_names(const std::string& host_folder, std::vector<DiskName>& names) {
     errno = 0;
     while (struct dirent* entry = syscalls().readdir(dir.get())) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            names.push_back(DiskName{entry->d_name, entry->d_type == DT_DIR});
+            names.push_back(DiskName{entry->d_name, entry->d_type == DT_DIR, entry->d_type == DT_REG});
         }
         errno = 0;
     }
@@ -58,11 +58,11 @@ public:
         watch_.drain([this](const FolderEvent& event) { take(event); });
     }
 
-    FolderRef get(const std::string& host, const CachedFolder* parent, std::string_view name, bool plain_folder) {
+    FolderRef get(const std::string& host, const CachedEntry* parent, std::string_view name, bool plain_folder) {
         const auto found = index_.find(host);
         if (found != index_.end()) {
             const FolderRef& cached = *found->second;
-            if (cached->watched) return touch(found->second);
+            if (cached->watched) return cached->listing ? touch(found->second) : nullptr;  // a file is no folder
         }
         struct stat info {};
         if (syscalls().stat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
@@ -70,10 +70,11 @@ public:
             return touch(found->second);
         }
 
-        auto folder = std::make_shared<CachedFolder>();
+        auto folder = std::make_shared<CachedEntry>();
         folder->host = host;
         folder->stamp = FileStamp::of(info);
         folder->settled = settled(folder->stamp);
+        folder->read_only = (info.st_mode & S_IWUSR) == 0;
         std::vector<int> added;  // watches this build may leave without users
         folder->watched = watch_folder(*folder, parent, name, plain_folder, added);
         // The watches stand before the read, so a change after the read is an event.
@@ -90,6 +91,34 @@ public:
         put(folder);
         for (int watch : added) release(watch);
         return folder;
+    }
+
+    std::optional<EntryAttributes> attributes(const std::string& host, const CachedEntry* parent,
+                                              std::string_view name, bool plain_file) {
+        const auto found = index_.find(host);
+        if (found != index_.end() && (*found->second)->watched) {
+            const FolderRef cached = touch(found->second);
+            return EntryAttributes{cached->is_folder, cached->read_only};
+        }
+        if (parent == nullptr || !parent->watched || !plain_file) return std::nullopt;
+        // The watch stands before the stat, so a change after the stat is an event.
+        const int watch = watch_.add(host, FolderWatch::Kind::file);
+        if (watch < 0) return std::nullopt;
+        struct stat info {};
+        if (syscalls().stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            release(watch);
+            return std::nullopt;
+        }
+        auto file = std::make_shared<CachedEntry>();
+        file->host = host;
+        file->is_folder = false;
+        file->read_only = (info.st_mode & S_IWUSR) == 0;
+        file->watched = true;
+        file->watch = watch;
+        file->chain = parent->chain;
+        file->chain.push_back(WatchedLookup{parent->watch, std::string(name)});
+        put(file);
+        return EntryAttributes{false, file->read_only};
     }
 
     void set_bounds(FolderCacheBounds bounds) {
@@ -122,7 +151,7 @@ private:
 
     // Watches the way to the folder and the folder itself; false when any
     // of them cannot be watched (the folder is then checked with a stat).
-    bool watch_folder(CachedFolder& folder, const CachedFolder* parent, std::string_view name, bool plain_folder,
+    bool watch_folder(CachedEntry& folder, const CachedEntry* parent, std::string_view name, bool plain_folder,
                       std::vector<int>& added) {
         if (folder.host.empty() || folder.host[0] != '/' || !watch_.active()) return false;
         std::string real = folder.host;
@@ -190,8 +219,8 @@ private:
         trim();
     }
 
-    static std::size_t cost(const CachedFolder& folder) {
-        return folder.host.size() + folder.listing->bytes() + folder.chain.size() * 96;
+    static std::size_t cost(const CachedEntry& folder) {
+        return folder.host.size() + (folder.listing ? folder.listing->bytes() : 0) + folder.chain.size() * 96;
     }
 
     void trim() {
@@ -199,7 +228,7 @@ private:
     }
 
     // Forgets a listing; a watch that no listing needs any more goes.
-    void drop(const CachedFolder& folder) {
+    void drop(const CachedEntry& folder) {
         const FolderRef keep = *index_.at(folder.host);  // the folder lives until its watches are released
         order_.erase(index_.at(folder.host));
         index_.erase(folder.host);
@@ -209,7 +238,7 @@ private:
         for (const WatchedLookup& lookup : folder.chain) unuse(lookup.watch, lookup.name, folder);
     }
 
-    void unuse(int watch, const std::string& name, const CachedFolder& folder) {
+    void unuse(int watch, const std::string& name, const CachedEntry& folder) {
         const auto by_watch = users_.find(watch);
         if (by_watch == users_.end()) return;
         const auto by_name = by_watch->second.find(name);
@@ -235,14 +264,14 @@ private:
         }
         const auto by_watch = users_.find(event.watch);
         if (by_watch == users_.end()) return;
-        std::vector<const CachedFolder*> stale;
+        std::vector<const CachedEntry*> stale;
         for (const auto& [name, folders] : by_watch->second) {
             if (event.folder_itself || name.empty() || name == event.name) {
                 stale.insert(stale.end(), folders.begin(), folders.end());
             }
         }
-        std::unordered_set<const CachedFolder*> dropped;
-        for (const CachedFolder* folder : stale) {
+        std::unordered_set<const CachedEntry*> dropped;
+        for (const CachedEntry* folder : stale) {
             if (dropped.insert(folder).second) drop(*folder);
         }
     }
@@ -250,7 +279,7 @@ private:
     Order order_;
     // Keyed by views of the host paths of the folders in order_.
     std::unordered_map<std::string_view, Order::iterator> index_;
-    std::unordered_map<int, std::unordered_map<std::string, std::unordered_set<const CachedFolder*>>> users_;
+    std::unordered_map<int, std::unordered_map<std::string, std::unordered_set<const CachedEntry*>>> users_;
     std::size_t bytes_ = 0;
     FolderCacheBounds bounds_;
     FolderWatch watch_;
@@ -269,10 +298,16 @@ void begin_lookups() {
     cache().begin();
 }
 
-std::shared_ptr<const CachedFolder> cached_folder(const std::string& host, const CachedFolder* parent,
+std::shared_ptr<const CachedEntry> cached_folder(const std::string& host, const CachedEntry* parent,
                                                   std::string_view name, bool plain_folder) {
     std::lock_guard<std::mutex> lock(cache_mutex);
     return cache().get(host, parent, name, plain_folder);
+}
+
+std::optional<EntryAttributes> cached_attributes(const std::string& host, const CachedEntry* parent,
+                                                 std::string_view name, bool plain_file) {
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    return cache().attributes(host, parent, name, plain_file);
 }
 
 void clear_folder_listings() {

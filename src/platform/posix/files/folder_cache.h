@@ -1,8 +1,9 @@
-// POSIX stand-in: the per-process cache of folder listings, kept exact by folder watches or else by one stat per use.
+// POSIX stand-in: the per-process cache of folder listings (and file attributes), kept exact by watches or else by stats.
 #ifndef VANDREL_POSIX_FOLDER_CACHE_H
 #define VANDREL_POSIX_FOLDER_CACHE_H
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,13 @@ struct WatchedLookup {
     std::string name;
 };
 
-// The listing of one folder as a host path reaches it.
-struct CachedFolder {
+// The listing of one folder as a host path reaches it, or the attributes of
+// one regular file (no listing).
+struct CachedEntry {
     std::string host;
     std::shared_ptr<const FolderListing> listing;
+    bool is_folder = true;
+    bool read_only = false;             // the owner may not write it
     // Watched: every folder the system looks a name up in to reach host, and
     // host itself, is watched, so the listing holds until an event says
     // otherwise and serves without a system call. Else it holds while a stat
@@ -33,7 +37,7 @@ struct CachedFolder {
     // on some) could leave the stamp as it was, so an unsettled listing is
     // read again at each use.
     bool settled = false;
-    int watch = -1;                     // on the folder itself
+    int watch = -1;                     // on the folder or file itself
     std::vector<WatchedLookup> chain;   // the lookups that lead to it
 };
 
@@ -46,13 +50,24 @@ void begin_lookups();
 // cached folder whose listing named it as name, with plain_folder as that
 // listing told; null for a drive's root. A watched listing costs no system
 // call; any other takes a stat, and a folder read when it changed.
-std::shared_ptr<const CachedFolder> cached_folder(const std::string& host, const CachedFolder* parent,
+std::shared_ptr<const CachedEntry> cached_folder(const std::string& host, const CachedEntry* parent,
                                                   std::string_view name, bool plain_folder);
+
+// What a file or folder is, when that is known without a system call or
+// with a watch more: a folder's from its watched listing, a regular file's
+// (plain_file, as the watched parent's listing named it) from a watch on
+// the file and a stat taken once. Nothing for anything else: the caller stats.
+struct EntryAttributes {
+    bool is_folder;
+    bool read_only;
+};
+std::optional<EntryAttributes> cached_attributes(const std::string& host, const CachedEntry* parent,
+                                                 std::string_view name, bool plain_file);
 
 // Forgets every cached listing and its watches (tests and the benchmark start cold with it).
 void clear_folder_listings();
 
-// The cache's bounds: at most this many listings and about this many bytes
+// The cache's bounds: at most this many entries (listings and file attributes) and about this many bytes
 // (the newest listing stays whatever its size). Tests lower them to reach
 // eviction; the defaults hold some thousands of folders. A folder path
 // reached through a symbolic link loop has a new spelling at every depth;

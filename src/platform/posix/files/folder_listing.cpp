@@ -35,14 +35,15 @@ FolderListing::FolderListing(std::vector<DiskName> names) {
         auto wide = utf8_to_utf16(name.name);
         if (!wide || wide->empty() || !spellable_by_windows(*wide)) continue;
         folded.push_back(fold_upper(*wide));
-        entries_.push_back(FolderEntry{std::move(name.name), std::move(*wide), std::string(), name.plain_folder});
+        entries_.push_back(
+            FolderEntry{std::move(name.name), std::move(*wide), std::string(), name.plain_folder, name.plain_file});
     }
 
     // Every folded long name is taken, so no generated name can equal another file's name.
     std::unordered_map<std::u16string, std::size_t> group_size;
     std::unordered_set<std::u16string> taken;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        by_disk_.emplace(entries_[i].disk, i);
+        by_wide_.emplace(entries_[i].wide, i);
         by_folded_.emplace(folded[i], i);
         ++group_size[folded[i]];
         taken.insert(folded[i]);
@@ -73,7 +74,7 @@ FolderListing::FolderListing(std::vector<DiskName> names) {
 }
 
 const FolderEntry* FolderListing::find(std::u16string_view component) const {
-    if (auto exact = by_disk_.find(utf16_to_utf8(component)); exact != by_disk_.end()) {
+    if (auto exact = by_wide_.find(component); exact != by_wide_.end()) {
         return &entries_[exact->second];
     }
     const std::u16string folded = fold_upper(component);

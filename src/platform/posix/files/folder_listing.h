@@ -14,18 +14,22 @@ struct FolderEntry {
     std::u16string wide;       // the same in UTF-16
     std::string short_name;    // its 8.3 name (ASCII): the name itself when it is 8.3, else a generated one
     bool plain_folder = false; // a folder, not a symbolic link, as the folder read told
+    bool plain_file = false;   // a regular file, as the folder read told
 };
 
 // A name as a folder read gives it.
 struct DiskName {
     std::string name;
     bool plain_folder = false;
+    bool plain_file = false;
 };
 
 class FolderListing {
 public:
     // Names that Windows cannot spell (invalid UTF-8, a reserved character) are left out.
     explicit FolderListing(std::vector<DiskName> names);
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
 
     // The entry a Windows path component names: the exact spelling first,
     // then without regard to case, then by 8.3 name; null when none.
@@ -36,7 +40,8 @@ public:
 
 private:
     std::vector<FolderEntry> entries_;  // sorted by their bytes on disk
-    std::unordered_map<std::string, std::size_t> by_disk_;
+    // Keyed by views of the wide names in entries_, which never change after construction.
+    std::unordered_map<std::u16string_view, std::size_t> by_wide_;
     std::unordered_map<std::u16string, std::size_t> by_folded_;
     std::unordered_map<std::u16string, std::size_t> by_short_;
     std::size_t bytes_ = 0;

@@ -14,8 +14,10 @@ namespace {
 // What changes a folder's listing or the way to it; a folder's own
 // IN_ATTRIB, IN_MOVE_SELF and IN_DELETE_SELF, IN_IGNORED and IN_UNMOUNT
 // come as well. Folders never report IN_MODIFY.
-constexpr std::uint32_t kMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF |
-                                IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+constexpr std::uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                                      IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+// A file's attributes, and its own moving or going (writes change none of them).
+constexpr std::uint32_t kFileMask = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW;
 
 // File systems whose every change goes through this kernel, so inotify sees
 // it. Any other (NFS, CIFS, FUSE, 9p, ...) may be changed by another machine
@@ -78,11 +80,11 @@ void FolderWatch::forget() {
     state_ = State::unstarted;
 }
 
-int FolderWatch::add(const std::string& path) {
+int FolderWatch::add(const std::string& path, Kind kind) {
     if (!active()) return -1;
     struct statfs info {};
     if (syscalls().statfs(path.c_str(), &info) != 0 || !changes_only_here(info)) return -1;
-    return syscalls().inotify_add_watch(events_->get(), path.c_str(), kMask);
+    return syscalls().inotify_add_watch(events_->get(), path.c_str(), kind == Kind::folder ? kFolderMask : kFileMask);
 }
 
 void FolderWatch::remove(int watch) {

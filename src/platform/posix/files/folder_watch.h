@@ -29,8 +29,11 @@ public:
     bool active();
     // A watch on the folder at path (a last symbolic link is not followed),
     // or -1: no watches, not a folder, a file system whose changes may come
-    // from elsewhere (network, FUSE), or the system's limit reached.
-    int add(const std::string& path);
+    // from elsewhere (network, FUSE), or the system's limit reached. A file's
+    // watch reports its attributes changed (through any of its names), and
+    // its moving or going.
+    enum class Kind { folder, file };
+    int add(const std::string& path, Kind kind = Kind::folder);
     void remove(int watch);
     // Hands every event queued since the last drain to handle: one poll when
     // nothing changed. Returns false when the watches failed and were given up

@@ -23,7 +23,7 @@ bool is_ascii_letter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (
 // The folder a drive letter stands for: the prefix's dosdevices link, or
 // drive_c for a missing c: link; a dangling link is no drive. Null folder
 // when the root is there but is no readable folder.
-bool drive_root(char16_t letter, std::string& root, std::shared_ptr<const CachedFolder>& folder) {
+bool drive_root(char16_t letter, std::string& root, std::shared_ptr<const CachedEntry>& folder) {
     const char lower = static_cast<char>(letter | 0x20);
     const std::string prefix = current_prefix();
     root = prefix + "/dosdevices/" + lower + ":";
@@ -63,12 +63,14 @@ std::string ResolvedPath::long_path() const {
     if (host_path) return utf16_to_ansi(utf8_to_utf16(host).value_or(std::u16string()));
     std::string path(1, static_cast<char>(drive & ~0x20));
     path += ":\\";
-    for (std::size_t i = 0; i < long_names.size(); ++i) {
+    for (std::size_t i = 0; i < wide_names.size(); ++i) {
         if (i > 0) path += '\\';
-        path += long_names[i];
+        path += long_name(i);
     }
     return path;
 }
+
+std::string ResolvedPath::long_name(std::size_t index) const { return utf16_to_ansi(wide_names.at(index)); }
 
 std::string ResolvedPath::short_path() const {
     if (host_path) return utf16_to_ansi(utf8_to_utf16(host).value_or(std::u16string()));
@@ -101,12 +103,31 @@ PathLookup missing_by_parent(std::u16string_view path, bool want_error);
 // fetched, and how the listing above named it.
 struct Level {
     std::size_t length;
-    std::shared_ptr<const CachedFolder> folder;
+    std::shared_ptr<const CachedEntry> folder;
     std::string_view name;   // in the listing above (held by that level's folder)
     bool plain_folder;
+    bool plain_file;
 };
 
-PathLookup look_up(std::u16string_view path, bool want_error) {
+// What the last level is, from the cache where it can tell; else from a stat.
+bool find_out(const std::string& host, const std::vector<Level>& levels, bool from_cache, ResolvedPath& resolved) {
+    if (from_cache && levels.size() > 1) {
+        const Level& here = levels.back();
+        if (auto known = cached_attributes(host, levels[levels.size() - 2].folder.get(), here.name, here.plain_file)) {
+            resolved.is_folder = known->is_folder;
+            resolved.read_only = known->read_only;
+            return true;
+        }
+    }
+    struct stat info {};
+    if (syscalls().stat(host.c_str(), &info) != 0) return false;
+    resolved.is_folder = S_ISDIR(info.st_mode);
+    resolved.read_only = (info.st_mode & S_IWUSR) == 0;
+    resolved.stamp = FileStamp::of(info);
+    return true;
+}
+
+PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
     if (path.empty() || path.size() > kMaxWidePath || path[0] == u'/' || path.size() < 2 || path[1] != u':' ||
         !is_ascii_letter(path[0])) {
         if (!path.empty() && path.size() <= kMaxWidePath && path[0] == u'/') {
@@ -130,9 +151,9 @@ PathLookup look_up(std::u16string_view path, bool want_error) {
     // level's listing is fetched when a name is looked up in it; the file or
     // folder the path ends at is stat-ed once, at the end.
     std::string host;
-    std::shared_ptr<const CachedFolder> root;
+    std::shared_ptr<const CachedEntry> root;
     if (!drive_root(path[0], host, root)) return missing(names_below_root ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
-    std::vector<Level> levels{Level{host.size(), std::move(root), {}, true}};
+    std::vector<Level> levels{Level{host.size(), std::move(root), {}, true, false}};
     enum class Last { root, name, dot } last = Last::root;  // what the path's last component was
     while (!rest.empty()) {
         while (!rest.empty() && is_separator(rest.front())) {
@@ -164,7 +185,6 @@ PathLookup look_up(std::u16string_view path, bool want_error) {
                 }
                 levels.pop_back();
                 host.resize(levels.back().length);
-                resolved.long_names.pop_back();
                 resolved.short_names.pop_back();
                 resolved.wide_names.pop_back();
             }
@@ -172,7 +192,7 @@ PathLookup look_up(std::u16string_view path, bool want_error) {
         }
         Level& here = levels.back();
         if (!here.folder) {
-            const CachedFolder* above = levels.size() > 1 ? levels[levels.size() - 2].folder.get() : nullptr;
+            const CachedEntry* above = levels.size() > 1 ? levels[levels.size() - 2].folder.get() : nullptr;
             here.folder = cached_folder(host, above, here.name, here.plain_folder);
             if (!here.folder) {
                 // A folder that cannot be read still holds its last name.
@@ -186,8 +206,7 @@ PathLookup look_up(std::u16string_view path, bool want_error) {
         if (entry == nullptr || host.size() + 1 + entry->disk.size() >= PATH_MAX) return missing(not_here);
         host += '/';
         host += entry->disk;
-        levels.push_back(Level{host.size(), nullptr, entry->disk, entry->plain_folder});
-        resolved.long_names.push_back(utf16_to_ansi(entry->wide));
+        levels.push_back(Level{host.size(), nullptr, entry->disk, entry->plain_folder, entry->plain_file});
         resolved.short_names.push_back(entry->short_name);
         resolved.wide_names.push_back(entry->wide);
         resolved.short_spelling += entry->short_name;
@@ -196,11 +215,9 @@ PathLookup look_up(std::u16string_view path, bool want_error) {
 
     // Past a name its folder exists; past "." or ".." the folder it would be in is what failed.
     const DWORD not_here = last == Last::dot ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
-    struct stat info {};
-    if (syscalls().stat(host.c_str(), &info) != 0) return missing(not_here);
-    resolved.is_folder = S_ISDIR(info.st_mode);
-    resolved.read_only = (info.st_mode & S_IWUSR) == 0;
-    resolved.stamp = FileStamp::of(info);
+    if (!find_out(host, levels, needs == PathNeeds::attributes && last == Last::name, resolved)) {
+        return missing(not_here);
+    }
     if (resolved.trailing_separator && !resolved.is_folder) return missing(not_here);
     resolved.host = std::move(host);
     return PathLookup{std::move(resolved), 0};
@@ -211,19 +228,23 @@ PathLookup missing_by_parent(std::u16string_view path, bool want_error) {
     while (!path.empty() && is_separator(path.back())) path.remove_suffix(1);
     const std::size_t cut = path.find_last_of(u"\\/");
     if (cut == std::u16string_view::npos) return missing(ERROR_FILE_NOT_FOUND);
-    const PathLookup folder = look_up(path.substr(0, cut + 1), false);
+    const PathLookup folder = look_up(path.substr(0, cut + 1), false, PathNeeds::attributes);
     return missing(folder.found && folder.found->is_folder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
 }
 
 } // namespace
 
-PathLookup look_up_path(std::u16string_view path) { return look_up(path, true); }
+PathLookup look_up_path(std::u16string_view path, PathNeeds needs) { return look_up(path, true, needs); }
 
-std::optional<ResolvedPath> resolve_path(std::u16string_view path) { return look_up(path, false).found; }
+std::optional<ResolvedPath> resolve_path(std::u16string_view path, PathNeeds needs) {
+    return look_up(path, false, needs).found;
+}
 
-std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path) {
+std::optional<ResolvedPath> resolve_path(std::u16string_view path) { return resolve_path(path, PathNeeds::stamp); }
+
+std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path, PathNeeds needs) {
     if (ansi_path.size() > kMaxWidePath) return std::nullopt;
-    return resolve_path(ansi_to_utf16(ansi_path));
+    return resolve_path(ansi_to_utf16(ansi_path), needs);
 }
 
 } // namespace vandrel::posix

@@ -18,17 +18,18 @@ struct ResolvedPath {
     std::string host;                   // the file on disk, a UTF-8 POSIX path
     bool is_folder = false;
     bool read_only = false;             // the owner may not write it
-    FileStamp stamp;                    // of the file or folder, from the stat that found it
+    FileStamp stamp;                    // of the file or folder, from the stat that found it (see PathNeeds)
     bool host_path = false;             // given as "/...": no drive, no names below
     char drive = 0;                     // the drive letter as given
     bool trailing_separator = false;    // the path ended in '\' or '/'
-    std::vector<std::string> long_names;   // ANSI, as on disk, '?' where the code page has no character
     std::vector<std::string> short_names;  // 8.3, ASCII
     std::vector<std::u16string> wide_names; // as on disk, every character
     // The path as given with every name in its 8.3 form: the drive letter,
     // separators (doubled ones too, '/' as '/'), "." and ".." stay as they were.
     std::string short_spelling;
 
+    // A name as on disk in ANSI, '?' where the code page has no character.
+    std::string long_name(std::size_t index) const;
     // "X:\long\names" with the drive letter in upper case.
     std::string long_path() const;
     // The short spelling (a "/..." path as it stands).
@@ -38,14 +39,20 @@ struct ResolvedPath {
     std::u16string wide_short_path() const;
 };
 
+// What the caller uses of the file found: its stamp (read with a stat at
+// every lookup), or only what it is and whether it is read-only (kept by
+// watches where it can be, leaving the stamp empty).
+enum class PathNeeds { stamp, attributes };
+
 // Drive letters go through the prefix's dosdevices links (drive_c for a
 // missing c: link). Each component matches its name on disk exactly first,
 // then without regard to case, then by its 8.3 name; "." and ".." are taken
 // by name, trailing dots and spaces of a component are dropped, symbolic
 // links are followed (the system bounds loops). Nothing when the path names
 // no existing file or folder, is relative, or exceeds 32767 units.
+std::optional<ResolvedPath> resolve_path(std::u16string_view path, PathNeeds needs);
 std::optional<ResolvedPath> resolve_path(std::u16string_view path);
-std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path);
+std::optional<ResolvedPath> resolve_ansi_path(std::string_view ansi_path, PathNeeds needs = PathNeeds::stamp);
 
 // A resolution, or the error Windows gives for a path that names nothing:
 // ERROR_FILE_NOT_FOUND when the folder its last name would be in exists,
@@ -54,8 +61,7 @@ struct PathLookup {
     std::optional<ResolvedPath> found;
     DWORD error = 0;
 };
-PathLookup look_up_path(std::u16string_view path);
-
+PathLookup look_up_path(std::u16string_view path, PathNeeds needs = PathNeeds::stamp);
 
 } // namespace vandrel::posix
 

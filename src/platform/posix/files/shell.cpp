@@ -44,7 +44,7 @@ public:
         const std::u16string_view name(display_name);
         if (name.find(u'/') != std::u16string_view::npos) return E_INVALIDARG;
         if (has_dot_or_empty_name(name)) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
-        const auto resolved = vandrel::posix::resolve_path(name);
+        const auto resolved = vandrel::posix::resolve_path(name, vandrel::posix::PathNeeds::attributes);
         if (!resolved || resolved->host_path) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
         auto parsed = std::make_unique<ITEMIDLIST>(ITEMIDLIST{resolved->long_path()});
         if (eaten != nullptr) *eaten = static_cast<ULONG>(name.size());

@@ -27,7 +27,8 @@ DWORD WINAPI GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD length)
         set_last_error(ERROR_BAD_PATHNAME);
         return 0;
     }
-    const auto resolved = vandrel::posix::resolve_ansi_path(std::string_view(long_path, size));
+    const auto resolved = vandrel::posix::resolve_ansi_path(std::string_view(long_path, size),
+                                                             vandrel::posix::PathNeeds::attributes);
     if (!resolved) {
         set_last_error(ERROR_FILE_NOT_FOUND);
         return 0;

@@ -26,7 +26,7 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
         set_last_error(path == nullptr ? ERROR_INVALID_PARAMETER : ERROR_FILE_NOT_FOUND);
         return INVALID_FILE_ATTRIBUTES;
     }
-    const auto lookup = vandrel::posix::look_up_path(path);
+    const auto lookup = vandrel::posix::look_up_path(path, vandrel::posix::PathNeeds::attributes);
     if (!lookup.found) {
         set_last_error(lookup.error);
         return INVALID_FILE_ATTRIBUTES;
@@ -50,7 +50,7 @@ DWORD WINAPI GetShortPathNameW(LPCWSTR long_path, LPWSTR short_path, DWORD lengt
         set_last_error(ERROR_BAD_PATHNAME);
         return 0;
     }
-    const auto lookup = vandrel::posix::look_up_path(path);
+    const auto lookup = vandrel::posix::look_up_path(path, vandrel::posix::PathNeeds::attributes);
     if (!lookup.found) {
         set_last_error(lookup.error);
         return 0;
@@ -69,7 +69,7 @@ DWORD WINAPI GetLongPathNameW(LPCWSTR short_path, LPWSTR long_path, DWORD length
         set_last_error(ERROR_PATH_NOT_FOUND);
         return 0;
     }
-    const auto lookup = vandrel::posix::look_up_path(short_path);
+    const auto lookup = vandrel::posix::look_up_path(short_path, vandrel::posix::PathNeeds::attributes);
     if (!lookup.found) {
         set_last_error(lookup.error);
         return 0;
