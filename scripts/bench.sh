@@ -8,7 +8,7 @@ REPS=${BENCH_REPETITIONS:-5}
 MIN_TIME=${BENCH_MIN_TIME:-0.05}
 COLD=${BENCH_COLD_SAMPLES:-15}
 
-P=build/release/bench            # the POSIX prefixes and the results
+P=$(pwd)/build/release/bench     # the POSIX prefixes and the results (absolute, as a host names a prefix)
 W=$(pwd)/build/win32/bench       # the Wine prefix
 OUT=$P/results
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
