@@ -363,4 +363,41 @@ TEST(RegistryHive, ADeletedSectionTakesTheBlankLinesBeforeItWithIt) {
     }
 }
 
+// Lookups near the last one and far from it, forwards and backwards, find the same keys
+// as a search of the whole index; keys with several sections give their last value.
+TEST(RegistryHive, LookupsInAnyOrderFindEveryKeyAndOnlyThose) {
+    constexpr int kKeys = 300;
+    const auto name = [](int i) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04d", i);
+        return std::string(text);
+    };
+    std::string file = kHeader;
+    for (int i = 0; i < kKeys; ++i) file += "\n[K\\\\" + name(i) + "] 1\n\"v\"=\"old\"\n";
+    // Every third key again at the end, with the value that wins.
+    for (int i = 0; i < kKeys; i += 3) file += "\n[K\\\\" + name(i) + "] 2\n\"w\"=\"" + name(i) + "\"\n";
+    const Hive hive(file);
+    const auto wide = [](const std::string& text) { return std::u16string(text.begin(), text.end()); };
+    struct Order {
+        const char* what;
+        int first, stride;
+    } orders[] = {{"one by one", 0, 1}, {"backwards", kKeys - 1, -1}, {"a few apart", 0, 7},
+                  {"far apart", 0, 37}, {"far apart backwards", kKeys - 1, -53}};
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.what);
+        Hive fresh(file); // nothing remembered yet
+        for (int n = 0, i = order.first; n < kKeys; ++n, i = ((i + order.stride) % kKeys + kKeys) % kKeys) {
+            const std::u16string key = u"K\\" + wide(name(i));
+            ASSERT_TRUE(fresh.key_exists(key)) << i;
+            const auto v = fresh.value(key, u"v");
+            ASSERT_TRUE(v) << i;
+            EXPECT_EQ(v->bytes, sz(u"old").bytes) << i;
+            EXPECT_EQ(fresh.value(key, u"w").has_value(), i % 3 == 0) << i;
+            EXPECT_FALSE(fresh.key_exists(key + u"x")) << i;
+            EXPECT_FALSE(fresh.key_exists(u"K\\" + wide(name(i)).substr(0, 3))) << i;
+        }
+    }
+    EXPECT_EQ(hive.sub_keys(u"K").size(), static_cast<std::size_t>(kKeys));
+}
+
 } // namespace

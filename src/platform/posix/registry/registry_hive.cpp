@@ -276,6 +276,7 @@ Hive::KeyRef Hive::find(std::u16string_view path) const {
     KeyRef found;
     std::tie(found.first, found.last) = ascii ? range_of_escaped(escaped_) : range_of(folded_);
     found.exists = path.empty() || found.first < found.last || has_descendants(folded_);
+    hint_ = found.last;
     found_.emplace(folded_, found);
     return found;
 }
@@ -314,13 +315,52 @@ std::size_t Hive::lower_bound(std::u16string_view folded) const {
 
 namespace {
 
-// The run of sorted positions whose sections order as 0 against a key (order gives a
-// section's order against it). A key that values were appended to has a section for
-// each: the end is searched, not walked.
+// The first sorted position whose section does not order before the key (order gives a
+// section's order against it). It is looked for out from a hint first, a few steps each
+// growing twice as long: lookups often go through keys in their order (an enumeration's
+// sub keys opened one by one), and then it lies next to where the last one ended. What
+// is left is searched by halves.
 template <typename Order>
-std::pair<std::size_t, std::size_t> equal_run(const std::vector<std::size_t>& sorted, const Order& order) {
-    const auto first = std::partition_point(sorted.begin(), sorted.end(), [&](std::size_t i) { return order(i) < 0; });
-    const auto at = static_cast<std::size_t>(first - sorted.begin());
+std::size_t first_not_before(const std::vector<std::size_t>& sorted, std::size_t hint, const Order& order) {
+    constexpr std::size_t kLongestStep = 16;
+    const std::size_t count = sorted.size();
+    const auto before = [&](std::size_t at) { return order(sorted[at]) < 0; };
+    std::size_t low = 0;    // every position before it orders before the key
+    std::size_t high = count; // the answer is at most this
+    hint = std::min(hint, count);
+    if (hint < count && before(hint)) {
+        low = hint + 1;
+        for (std::size_t step = 1; step <= kLongestStep && low + step - 1 < count; step *= 2) {
+            if (!before(low + step - 1)) {
+                high = low + step - 1;
+                break;
+            }
+            low += step;
+        }
+    } else {
+        high = hint;
+        for (std::size_t step = 1; step <= kLongestStep && high >= step; step *= 2) {
+            if (before(high - step)) {
+                low = high - step + 1;
+                break;
+            }
+            high -= step;
+        }
+    }
+    const auto begin = sorted.begin();
+    return static_cast<std::size_t>(std::partition_point(begin + static_cast<std::ptrdiff_t>(low),
+                                                         begin + static_cast<std::ptrdiff_t>(high),
+                                                         [&](std::size_t i) { return order(i) < 0; }) -
+                                    begin);
+}
+
+// The run of sorted positions whose sections order as 0 against a key. A key that values
+// were appended to has a section for each: the end is searched, not walked.
+template <typename Order>
+std::pair<std::size_t, std::size_t> equal_run(const std::vector<std::size_t>& sorted, std::size_t hint,
+                                              const Order& order) {
+    const std::size_t at = first_not_before(sorted, hint, order);
+    const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(at);
     if (first == sorted.end() || order(*first) != 0) return {at, at};
     // Most keys have one section, a few several: the end is searched from the start out.
     std::size_t step = 1;
@@ -337,11 +377,11 @@ std::pair<std::size_t, std::size_t> equal_run(const std::vector<std::size_t>& so
 } // namespace
 
 std::pair<std::size_t, std::size_t> Hive::range_of(std::u16string_view folded) const {
-    return equal_run(sorted_, [&](std::size_t i) { return compare_name(name_of(sections_[i]), folded); });
+    return equal_run(sorted_, hint_, [&](std::size_t i) { return compare_name(name_of(sections_[i]), folded); });
 }
 
 std::pair<std::size_t, std::size_t> Hive::range_of_escaped(std::string_view escaped) const {
-    return equal_run(sorted_, [&](std::size_t i) { return compare_names(name_of(sections_[i]), escaped); });
+    return equal_run(sorted_, hint_, [&](std::size_t i) { return compare_names(name_of(sections_[i]), escaped); });
 }
 
 bool Hive::has_descendants(std::u16string_view folded) const {

@@ -152,6 +152,7 @@ private:
     mutable std::u16string folded_;               // the path being looked up, folded
     mutable std::string escaped_;                 // and escaped
     mutable std::u16string link_folded_;          // the path looked along for links
+    mutable std::size_t hint_ = 0;                // where the last search of the index ended
     struct LastValue {
         std::optional<KeyRef> key;
         std::u16string folded_name;
