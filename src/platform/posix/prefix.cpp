@@ -18,20 +18,47 @@ std::string without_trailing_slashes(std::string path) {
     return path;
 }
 
+// The variables in the order they are asked; the first one set (and not empty) decides.
+constexpr const char* kVariables[] = {"VANDREL_PREFIX", "WINEPREFIX", "XDG_DATA_HOME", "HOME"};
+constexpr int kNone = 4;
+
+std::string prefix_from(int which, const std::string& value) {
+    switch (which) {
+    case 0:
+    case 1: return without_trailing_slashes(value);
+    case 2: return without_trailing_slashes(value) + "/vandrel";
+    default: return value + "/.local/share/vandrel";
+    }
+}
+
+// What the last call in this thread found: which variable, its text and the prefix made of it.
+struct Chosen {
+    int which = -1;
+    std::string value;
+    std::string prefix;
+};
+
 } // namespace
 
-std::string current_prefix() {
-    if (const char* prefix = non_empty_env("VANDREL_PREFIX")) {
-        return without_trailing_slashes(prefix);
+const std::string& current_prefix() {
+    thread_local Chosen last;
+    int which = kNone;
+    const char* value = "";
+    for (int i = 0; i < kNone; ++i) {
+        if (const char* set = non_empty_env(kVariables[i])) {
+            which = i;
+            value = set;
+            break;
+        }
     }
-    if (const char* prefix = non_empty_env("WINEPREFIX")) {
-        return without_trailing_slashes(prefix);
+    // The variable and its text are compared, not the pointer only: a caller may have
+    // changed the text in place.
+    if (which != last.which || last.value != value) {
+        last.value = value;
+        last.prefix = prefix_from(which, last.value);
+        last.which = which;
     }
-    if (const char* data = non_empty_env("XDG_DATA_HOME")) {
-        return without_trailing_slashes(data) + "/vandrel";
-    }
-    const char* home = non_empty_env("HOME");
-    return std::string(home != nullptr ? home : "") + "/.local/share/vandrel";
+    return last.prefix;
 }
 
 } // namespace vandrel::posix

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,26 +12,35 @@
 
 namespace vandrel::posix::reg {
 
-struct OpenKey {
-    KeyLocation location; // in the hive, after redirection
-    REGSAM access = 0;
-    // Sub key names from the last enumeration, valid while the hive has this generation.
+// What an open key learnt about itself; each part is valid while the hive has the
+// generation it was learnt at.
+struct KeyCache {
+    // Sub key names from the last enumeration.
     std::uint64_t generation = 0;
     std::shared_ptr<const std::vector<std::u16string>> sub_keys;
-    // Where the key stands in the hive's index, valid while the hive has this generation,
-    // so that reads through the handle need no search.
+    // Where the key stands in the hive's index, so that reads through the handle need no search.
     std::uint64_t place_generation = 0;
     Hive::KeyRef place;
-    // The values from the last enumeration, valid while the hive has this generation.
+    // The values from the last enumeration.
     std::uint64_t values_generation = 0;
     std::shared_ptr<const std::vector<ParsedValue>> values;
 };
 
-HKEY add_handle(OpenKey key);
-// A copy of the key behind a handle; predefined roots give their location with all access.
-std::optional<OpenKey> find_handle(HKEY key);
-// Keeps what an enumeration learnt.
-void update_handle(HKEY key, const OpenKey& updated);
+// One open key, shared by the table and the calls using it: a call keeps it alive even
+// when another thread closes the handle meanwhile.
+struct OpenKey {
+    OpenKey(KeyLocation where, REGSAM rights) : location(std::move(where)), access(rights) {}
+    const KeyLocation location; // in the hive, after redirection
+    const REGSAM access;
+    // Several threads may use one handle: cache is read and written under mutex only.
+    std::mutex mutex;
+    KeyCache cache;
+};
+
+HKEY add_handle(std::shared_ptr<OpenKey> key);
+// The key behind a handle; predefined roots give their location with all access (and a
+// cache of their own for this call). Null for a handle not open.
+std::shared_ptr<OpenKey> find_handle(HKEY key);
 bool remove_handle(HKEY key);
 // How many handles are open now (tests check that every way out closes its keys).
 std::size_t open_handle_count();

@@ -38,7 +38,7 @@ LONG read_for(HKEY root, HiveId id, const HiveReader& read) {
 // whether it exists. (The path keeps the caller's spelling: every use of it matches
 // without regard to case, and what is written takes the stored spelling.)
 LONG find_sub_key(HKEY root, const OpenKey& base, std::u16string_view sub_key, REGSAM access,
-                  std::optional<KeyLocation>& location, OpenKey& found) {
+                  std::optional<KeyLocation>& location, KeyCache& found) {
     return read_for(root, base.location.hive, [&](const Hive& hive, std::uint64_t generation) {
         location = locate(base.location, sub_key, access, hive);
         if (!location) return ERROR_BAD_PATHNAME;
@@ -49,22 +49,27 @@ LONG find_sub_key(HKEY root, const OpenKey& base, std::u16string_view sub_key, R
     });
 }
 
-// The key's place in the hive: as the handle remembers it, or found again (then learnt).
-Hive::KeyRef place_of(OpenKey& key, const Hive& hive, std::uint64_t generation, bool& learnt) {
-    if (key.place_generation != generation) {
-        key.place = hive.find(key.location.path);
-        key.place_generation = generation;
-        learnt = true;
+// The key's place in the hive: as the handle remembers it, or found again (then kept).
+// The caller holds the key's mutex.
+Hive::KeyRef place_of(OpenKey& key, const Hive& hive, std::uint64_t generation) {
+    if (key.cache.place_generation != generation) {
+        key.cache.place = hive.find(key.location.path);
+        key.cache.place_generation = generation;
     }
-    return key.place;
+    return key.cache.place;
 }
 
 // The key behind a handle, with the access an operation needs.
-LONG usable(HKEY handle, REGSAM needed, OpenKey& key) {
-    auto found = find_handle(handle);
-    if (!found) return ERROR_INVALID_HANDLE;
-    if ((found->access & needed) != needed) return ERROR_ACCESS_DENIED;
-    key = std::move(*found);
+LONG usable(HKEY handle, REGSAM needed, std::shared_ptr<OpenKey>& key) {
+    key = find_handle(handle);
+    if (!key) return ERROR_INVALID_HANDLE;
+    if ((key->access & needed) != needed) return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+LONG name_at(const std::vector<std::u16string>& names, DWORD index, std::u16string& name) {
+    if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
+    name = names[index];
     return ERROR_SUCCESS;
 }
 
@@ -79,11 +84,11 @@ LONG open_key(HKEY root, std::u16string_view sub_key, REGSAM access, bool create
     const auto base = find_handle(root);
     if (!base) return ERROR_INVALID_HANDLE;
     std::optional<KeyLocation> location;
-    OpenKey key;
-    if (const LONG located = find_sub_key(root, *base, sub_key, access, location, key); located != ERROR_SUCCESS) {
+    KeyCache cache;
+    if (const LONG located = find_sub_key(root, *base, sub_key, access, location, cache); located != ERROR_SUCCESS) {
         return located;
     }
-    const bool exists = key.place.exists;
+    const bool exists = cache.place.exists;
     if (!exists && !create) return ERROR_FILE_NOT_FOUND;
     DWORD outcome = REG_OPENED_EXISTING_KEY;
     if (!exists) {
@@ -97,42 +102,42 @@ LONG open_key(HKEY root, std::u16string_view sub_key, REGSAM access, bool create
         if (created != ERROR_SUCCESS) return created;
     }
     if (disposition != nullptr) *disposition = outcome;
-    key.location = *location;
-    key.access = access;
+    auto key = std::make_shared<OpenKey>(std::move(*location), access);
+    // A key just created changed the hive: its place is found again at the first read.
+    if (exists) key->cache = std::move(cache);
     *result = add_handle(std::move(key));
     return ERROR_SUCCESS;
 }
 
 LONG sub_key_name(HKEY handle, DWORD index, std::u16string& name) {
-    OpenKey key;
+    std::shared_ptr<OpenKey> key;
     if (const LONG status = usable(handle, KEY_ENUMERATE_SUB_KEYS, key); status != ERROR_SUCCESS) return status;
     // An enumeration lists the names the hive held at its first index; the next indexes
     // reuse that list without checking the file again, so a walk of n sub keys reads the
     // file's state once, not n times.
-    bool refreshed = false;
-    const LONG status = index > 0 && key.sub_keys ? ERROR_SUCCESS : read_hive(key.location.hive, [&](const Hive& hive, std::uint64_t generation) {
-        const Hive::KeyRef place = place_of(key, hive, generation, refreshed);
+    if (index > 0) {
+        std::lock_guard<std::mutex> guard(key->mutex);
+        if (key->cache.sub_keys) return name_at(*key->cache.sub_keys, index, name);
+    }
+    return read_hive(key->location.hive, [&](const Hive& hive, std::uint64_t generation) {
+        std::lock_guard<std::mutex> guard(key->mutex);
+        const Hive::KeyRef place = place_of(*key, hive, generation);
         if (!place.exists) return ERROR_KEY_DELETED;
-        if (!key.sub_keys || key.generation != generation) {
-            key.sub_keys = std::make_shared<const std::vector<std::u16string>>(hive.sub_keys(place, key.location.path));
-            key.generation = generation;
-            refreshed = true;
+        KeyCache& cache = key->cache;
+        if (!cache.sub_keys || cache.generation != generation) {
+            cache.sub_keys = std::make_shared<const std::vector<std::u16string>>(hive.sub_keys(place, key->location.path));
+            cache.generation = generation;
         }
-        return ERROR_SUCCESS;
+        return name_at(*cache.sub_keys, index, name);
     });
-    if (status != ERROR_SUCCESS) return status;
-    if (refreshed) update_handle(handle, key);
-    if (index >= key.sub_keys->size()) return ERROR_NO_MORE_ITEMS;
-    name = (*key.sub_keys)[index];
-    return ERROR_SUCCESS;
 }
 
 LONG key_summary(HKEY handle, KeySummary& summary) {
-    OpenKey key;
+    std::shared_ptr<OpenKey> key;
     if (const LONG status = usable(handle, KEY_QUERY_VALUE, key); status != ERROR_SUCCESS) return status;
-    return read_hive(key.location.hive, [&](const Hive& hive, std::uint64_t) {
-        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
-        summary = hive.summary(key.location.path);
+    return read_hive(key->location.hive, [&](const Hive& hive, std::uint64_t) {
+        if (!hive.key_exists(key->location.path)) return ERROR_KEY_DELETED;
+        summary = hive.summary(key->location.path);
         return ERROR_SUCCESS;
     });
 }
@@ -157,17 +162,19 @@ void put_summary(const KeySummary& summary, LPDWORD sub_keys, LPDWORD max_sub_ke
 }
 
 LONG query_value(HKEY handle, std::u16string_view name, ValueData& value) {
-    OpenKey key;
+    std::shared_ptr<OpenKey> key;
     if (const LONG status = usable(handle, KEY_QUERY_VALUE, key); status != ERROR_SUCCESS) return status;
     std::optional<ValueData> found;
-    bool learnt = false;
-    const LONG status = read_cached_hive(key.location.hive, [&](const Hive& hive, std::uint64_t generation) {
-        const Hive::KeyRef place = place_of(key, hive, generation, learnt);
+    const LONG status = read_cached_hive(key->location.hive, [&](const Hive& hive, std::uint64_t generation) {
+        Hive::KeyRef place;
+        {
+            std::lock_guard<std::mutex> guard(key->mutex);
+            place = place_of(*key, hive, generation);
+        }
         if (!place.exists) return ERROR_KEY_DELETED;
         found = hive.value(place, name);
         return ERROR_SUCCESS;
     });
-    if (learnt) update_handle(handle, key);
     if (status != ERROR_SUCCESS) return status;
     if (!found) return ERROR_FILE_NOT_FOUND;
     value = std::move(*found);
@@ -175,45 +182,43 @@ LONG query_value(HKEY handle, std::u16string_view name, ValueData& value) {
 }
 
 LONG value_at(HKEY handle, DWORD index, ParsedValue& value) {
-    OpenKey key;
+    std::shared_ptr<OpenKey> key;
     if (const LONG status = usable(handle, KEY_QUERY_VALUE, key); status != ERROR_SUCCESS) return status;
     // Like the sub keys, the values are checked against the file at the first index only.
     const auto read = index == 0 ? read_hive : read_cached_hive;
-    bool learnt = false;
-    const LONG status = read(key.location.hive, [&](const Hive& hive, std::uint64_t generation) {
-        const Hive::KeyRef place = place_of(key, hive, generation, learnt);
+    return read(key->location.hive, [&](const Hive& hive, std::uint64_t generation) {
+        std::lock_guard<std::mutex> guard(key->mutex);
+        const Hive::KeyRef place = place_of(*key, hive, generation);
         if (!place.exists) return ERROR_KEY_DELETED;
         // Listed once for the walk of a key's values, not at each index.
-        if (!key.values || key.values_generation != generation) {
-            key.values = std::make_shared<const std::vector<ParsedValue>>(hive.values(place));
-            key.values_generation = generation;
-            learnt = true;
+        KeyCache& cache = key->cache;
+        if (!cache.values || cache.values_generation != generation) {
+            cache.values = std::make_shared<const std::vector<ParsedValue>>(hive.values(place));
+            cache.values_generation = generation;
         }
-        if (index >= key.values->size()) return ERROR_NO_MORE_ITEMS;
-        value = (*key.values)[index];
+        if (index >= cache.values->size()) return ERROR_NO_MORE_ITEMS;
+        value = (*cache.values)[index];
         return ERROR_SUCCESS;
     });
-    if (learnt) update_handle(handle, key);
-    return status;
 }
 
 LONG set_value(HKEY handle, std::u16string_view name, const ValueData& value) {
     if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
-    OpenKey key;
+    std::shared_ptr<OpenKey> key;
     if (const LONG status = usable(handle, KEY_SET_VALUE, key); status != ERROR_SUCCESS) return status;
-    return change_hive(key.location.hive, [&](Hive& hive) {
-        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
-        hive.set_value(key.location.path, name, value, now_nanoseconds());
+    return change_hive(key->location.hive, [&](Hive& hive) {
+        if (!hive.key_exists(key->location.path)) return ERROR_KEY_DELETED;
+        hive.set_value(key->location.path, name, value, now_nanoseconds());
         return ERROR_SUCCESS;
     });
 }
 
 LONG delete_value(HKEY handle, std::u16string_view name) {
-    OpenKey key;
+    std::shared_ptr<OpenKey> key;
     if (const LONG status = usable(handle, KEY_SET_VALUE, key); status != ERROR_SUCCESS) return status;
-    return change_hive(key.location.hive, [&](Hive& hive) {
-        if (!hive.key_exists(key.location.path)) return ERROR_KEY_DELETED;
-        return hive.delete_value(key.location.path, name, now_nanoseconds()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return change_hive(key->location.hive, [&](Hive& hive) {
+        if (!hive.key_exists(key->location.path)) return ERROR_KEY_DELETED;
+        return hive.delete_value(key->location.path, name, now_nanoseconds()) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     });
 }
 
@@ -222,7 +227,7 @@ LONG delete_key(HKEY root, std::optional<std::u16string_view> sub_key, REGSAM ac
     if (!base) return ERROR_INVALID_HANDLE;
     if (!sub_key) return ERROR_INVALID_PARAMETER;
     std::optional<KeyLocation> location;
-    OpenKey found;
+    KeyCache found;
     if (const LONG located = find_sub_key(root, *base, *sub_key, access, location, found); located != ERROR_SUCCESS) {
         return located;
     }
@@ -239,9 +244,9 @@ LONG delete_key(HKEY root, std::optional<std::u16string_view> sub_key, REGSAM ac
 }
 
 LONG flush_key(HKEY handle) {
-    OpenKey key;
+    std::shared_ptr<OpenKey> key;
     if (const LONG status = usable(handle, 0, key); status != ERROR_SUCCESS) return status;
-    return flush_hive(key.location.hive);
+    return flush_hive(key->location.hive);
 }
 
 LONG close_key(HKEY handle) {
