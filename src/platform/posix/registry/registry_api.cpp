@@ -1,5 +1,6 @@
 // POSIX stand-in: the ANSI registry functions of the advanced API library that the core calls,
 // over the prefix's hive files. Names and texts convert through Windows-1252.
+#include <algorithm>
 #include <cstring>
 
 #include "platform/posix/registry/registry_api.h"
@@ -9,16 +10,41 @@
 
 namespace reg = vandrel::posix::reg;
 using vandrel::posix::ansi_to_utf16;
+using vandrel::posix::ansi_to_utf16_unit;
 using vandrel::posix::utf16_to_ansi;
 
 namespace {
 
-std::u16string wide_name(LPCSTR name) { return ansi_to_utf16(name != nullptr ? name : ""); }
+bool is_ascii(std::u16string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; });
+}
+
+// The name in UTF-16, in a buffer this thread reuses: each function converts one name and
+// is done with it before it returns.
+std::u16string_view wide_name(LPCSTR name) {
+    thread_local std::u16string wide;
+    wide.clear();
+    if (name != nullptr) {
+        for (const char* c = name; *c != '\0'; ++c) wide += ansi_to_utf16_unit(static_cast<unsigned char>(*c));
+    }
+    return wide;
+}
 
 // An ANSI name into the buffer with its NUL; the length without it, as Windows counts.
+// ASCII, the common case, is copied unit by unit without a converted copy.
 LONG copy_name(const std::u16string& name, LPSTR buffer, LPDWORD length) {
-    const std::string ansi = utf16_to_ansi(name);
     if (length == nullptr) return ERROR_INVALID_PARAMETER;
+    if (is_ascii(name)) {
+        if (buffer == nullptr || *length <= name.size()) {
+            *length = static_cast<DWORD>(name.size());
+            return ERROR_MORE_DATA;
+        }
+        std::transform(name.begin(), name.end(), buffer, [](char16_t unit) { return static_cast<char>(unit); });
+        buffer[name.size()] = '\0';
+        *length = static_cast<DWORD>(name.size());
+        return ERROR_SUCCESS;
+    }
+    const std::string ansi = utf16_to_ansi(name);
     if (buffer == nullptr || *length <= ansi.size()) {
         *length = static_cast<DWORD>(ansi.size());
         return ERROR_MORE_DATA;
@@ -26,6 +52,19 @@ LONG copy_name(const std::u16string& name, LPSTR buffer, LPDWORD length) {
     std::memcpy(buffer, ansi.c_str(), ansi.size() + 1);
     *length = static_cast<DWORD>(ansi.size());
     return ERROR_SUCCESS;
+}
+
+// String data, stored as UTF-16LE, in the ANSI code page.
+std::string ansi_text(const std::string& bytes) {
+    std::string ansi(bytes.size() / 2, '\0');
+    for (std::size_t i = 0; i < ansi.size(); ++i) {
+        const auto low = static_cast<unsigned char>(bytes[2 * i]);
+        if (low >= 0x80 || bytes[2 * i + 1] != '\0') {
+            return utf16_to_ansi(vandrel::posix::utf16le_units(bytes));
+        }
+        ansi[i] = static_cast<char>(low);
+    }
+    return ansi;
 }
 
 } // namespace
@@ -79,8 +118,7 @@ LONG WINAPI RegQueryValueExA(HKEY handle, LPCSTR value_name, LPDWORD, LPDWORD ty
         return status;
     }
     // Strings are kept as UTF-16 and handed out in the ANSI code page.
-    std::string bytes = reg::is_string_type(value.type) ? utf16_to_ansi(vandrel::posix::utf16le_units(value.bytes))
-                                                        : std::move(value.bytes);
+    std::string bytes = reg::is_string_type(value.type) ? ansi_text(value.bytes) : std::move(value.bytes);
     if (type != nullptr) *type = value.type;
     if (data != nullptr) {
         if (*data_length < bytes.size()) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 
 #include "platform/posix/registry/registry_hive.h"
 #include "platform/posix/win32_types.h"
@@ -13,7 +14,21 @@ namespace vandrel::posix::reg {
 
 enum class HiveId { machine, user };
 
-using HiveReader = std::function<LONG(const Hive& hive, std::uint64_t generation)>;
+// A reader passed down for the length of one call, never kept: it refers to the caller's
+// callable instead of copying it (a std::function would allocate for most lambdas).
+class HiveReader {
+public:
+    template <typename Read, typename = std::enable_if_t<!std::is_same_v<std::decay_t<Read>, HiveReader>>>
+    HiveReader(const Read& read) // NOLINT(google-explicit-constructor): lambdas pass as readers
+        : callable_(&read), call_([](const void* callable, const Hive& hive, std::uint64_t generation) -> LONG {
+              return (*static_cast<const Read*>(callable))(hive, generation);
+          }) {}
+    LONG operator()(const Hive& hive, std::uint64_t generation) const { return call_(callable_, hive, generation); }
+
+private:
+    const void* callable_;
+    LONG (*call_)(const void*, const Hive&, std::uint64_t);
+};
 
 // Calls read with the latest text of the hive file (a missing file reads as no keys): the
 // file is checked first. The number changes whenever the hive does, so callers can keep
