@@ -2,9 +2,11 @@
 // names and data keep every UTF-16 unit, sentinels show exactly what each call writes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32_api.h"
@@ -326,6 +328,94 @@ TEST_F(RegistryWideTest, AnOpenKeyReadsItsOwnValuesWhileTheKeysAroundItChange) {
     ASSERT_EQ(RegDeleteKeyW(key_, VANDREL_WIDE("M")), ERROR_SUCCESS);
     EXPECT_EQ(query(VANDREL_WIDE("v"), text), ERROR_KEY_DELETED);
     RegCloseKey(m);
+}
+
+// Each handle is its own: closing one leaves the other handles of its key, and the keys
+// opened below it, working; the closed one is refused from then on, mid-enumeration too.
+TEST_F(RegistryWideTest, ClosingAHandleLeavesEveryOtherHandleWorking) {
+    MakeSubKey(VANDREL_WIDE("A"));
+    MakeSubKey(VANDREL_WIDE("B"));
+    Set(VANDREL_WIDE("v"), REG_SZ, Bytes(VANDREL_WIDE("text")));
+    HKEY first = nullptr;
+    HKEY second = nullptr;
+    HKEY child = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &first), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &second), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(first, VANDREL_WIDE("A"), 0, KEY_READ, &child), ERROR_SUCCESS);
+    const auto sub_key = [](HKEY key, DWORD index, WString& name) {
+        WCHAR buffer[16] = {};
+        DWORD length = 16;
+        const LONG status = RegEnumKeyExW(key, index, buffer, &length, nullptr, nullptr, nullptr, nullptr);
+        name = buffer;
+        return status;
+    };
+    const auto value = [](HKEY key, WString& text) {
+        WCHAR buffer[16] = {};
+        DWORD size = sizeof(buffer);
+        const LONG status = RegQueryValueExW(key, VANDREL_WIDE("v"), nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+        text = buffer;
+        return status;
+    };
+    WString name;
+    ASSERT_EQ(sub_key(first, 0, name), ERROR_SUCCESS);
+    EXPECT_EQ(name, VANDREL_WIDE("A"));
+    ASSERT_EQ(sub_key(second, 0, name), ERROR_SUCCESS);
+    EXPECT_EQ(name, VANDREL_WIDE("A"));
+
+    ASSERT_EQ(RegCloseKey(first), ERROR_SUCCESS);
+    EXPECT_EQ(sub_key(first, 1, name), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(value(first, name), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCloseKey(first), ERROR_INVALID_HANDLE);
+
+    ASSERT_EQ(sub_key(second, 1, name), ERROR_SUCCESS);
+    EXPECT_EQ(name, VANDREL_WIDE("B"));
+    EXPECT_EQ(sub_key(second, 2, name), ERROR_NO_MORE_ITEMS);
+    ASSERT_EQ(value(second, name), ERROR_SUCCESS);
+    EXPECT_EQ(name, VANDREL_WIDE("text"));
+    EXPECT_EQ(sub_key(child, 0, name), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegCloseKey(child), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(second), ERROR_SUCCESS);
+}
+
+// One handle used by several threads at once, while other handles of the same key come
+// and go: every enumeration and read through it gives what the key holds.
+TEST_F(RegistryWideTest, OneHandleServesSeveralThreadsAtOnce) {
+    MakeSubKey(VANDREL_WIDE("A"));
+    MakeSubKey(VANDREL_WIDE("B"));
+    Set(VANDREL_WIDE("v"), REG_SZ, Bytes(VANDREL_WIDE("text")));
+    HKEY shared = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &shared), ERROR_SUCCESS);
+    std::atomic<int> wrong{0};
+    const auto use = [&] {
+        for (int round = 0; round < 200; ++round) {
+            WCHAR name[16] = {};
+            DWORD length = 16;
+            const DWORD index = static_cast<DWORD>(round % 3);
+            const LONG status = RegEnumKeyExW(shared, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+            const bool listed = index == 2 ? status == ERROR_NO_MORE_ITEMS
+                                           : status == ERROR_SUCCESS && WString(name) == (index == 0 ? VANDREL_WIDE("A") : VANDREL_WIDE("B"));
+            WCHAR text[16] = {};
+            DWORD size = sizeof(text);
+            const bool read = RegQueryValueExW(shared, VANDREL_WIDE("v"), nullptr, nullptr, reinterpret_cast<BYTE*>(text),
+                                               &size) == ERROR_SUCCESS &&
+                              WString(text) == VANDREL_WIDE("text");
+            HKEY below = nullptr;
+            const bool opened = RegOpenKeyExW(shared, VANDREL_WIDE("B"), 0, KEY_READ, &below) == ERROR_SUCCESS;
+            if (opened) RegCloseKey(below);
+            if (!listed || !read || !opened) ++wrong;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back(use);
+    for (int round = 0; round < 200; ++round) {
+        HKEY other = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &other) != ERROR_SUCCESS || RegCloseKey(other) != ERROR_SUCCESS) {
+            ++wrong;
+        }
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(RegCloseKey(shared), ERROR_SUCCESS);
 }
 
 } // namespace
