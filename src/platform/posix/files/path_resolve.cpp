@@ -25,7 +25,7 @@ bool is_ascii_letter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (
 // when the root is there but is no readable folder.
 bool drive_root(char16_t letter, std::string& root, std::shared_ptr<const CachedEntry>& folder) {
     const char lower = static_cast<char>(letter | 0x20);
-    const std::string prefix = current_prefix();
+    const std::string& prefix = current_prefix();
     root = prefix + "/dosdevices/" + lower + ":";
     folder = cached_folder(root, nullptr, {}, false);
     if (folder) return true;

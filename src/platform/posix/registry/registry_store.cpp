@@ -292,7 +292,7 @@ LONG read_cached_hive(HiveId id, const HiveReader& read) {
 
 LONG change_hive(HiveId id, const std::function<LONG(Hive& hive)>& change) {
     std::lock_guard<std::mutex> guard(store_mutex);
-    const std::string prefix = current_prefix();
+    const std::string& prefix = current_prefix(); // nothing below asks for it again
     const std::string path = prefix + "/" + file_name(id);
     if (!make_folders(prefix)) return ERROR_ACCESS_DENIED;
 

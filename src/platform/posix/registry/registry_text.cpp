@@ -268,20 +268,20 @@ std::optional<ParsedValue> parse_value_line(std::string_view line) {
         // them), goes straight into UTF-16LE; anything else is decoded below.
         if (const std::size_t close = data.find('"', 1); close != std::string_view::npos) {
             const std::string_view text = data.substr(1, close - 1);
-            std::string bytes;
-            bytes.reserve(2 * text.size() + 2);
+            // Zeroed at once, so only the low byte of each unit is written.
+            std::string bytes(2 * text.size() + 2, '\0');
+            std::size_t units = 0;
             bool plain = true;
             for (std::size_t i = 0; i < text.size() && plain; ++i) {
                 const char c = text[i];
                 if (c == '\\') plain = ++i < text.size() && text[i] == '\\';
                 plain = plain && static_cast<unsigned char>(c) < 0x80;
-                bytes += c;
-                bytes += '\0';
+                bytes[2 * units++] = c;
             }
             if (plain) {
                 if (!only_blank(data.substr(close + 1))) return std::nullopt;
                 value.data.type = string_type;
-                bytes.append(2, '\0');
+                bytes.resize(2 * units + 2); // the text and its NUL
                 value.data.bytes = std::move(bytes);
                 return value;
             }
