@@ -101,19 +101,23 @@ void AddAppPaths(const Machine& machine, Candidates& out) {
 
 void AddUninstall(const Machine& machine, Candidates& out) {
     const WideString uninstall = Wide("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+    // Named once: a machine may hold thousands of entries.
+    const WideString display_icon = Wide("DisplayIcon");
+    const WideString install_location = Wide("InstallLocation");
+    const WideString probe = Wide("x.exe");
     for (const Hive& hive : machine.install_hives) {
         const ReadKey entries(hive, uninstall);
         for (const WideString& name : entries.SubKeyNames()) {
             const ReadKey entry(entries.Get(), name, hive.view);
-            if (std::optional<WideString> icon = entry.String(Wide("DisplayIcon"))) {
+            if (std::optional<WideString> icon = entry.String(display_icon)) {
                 add_path(out, PathOfValue(*icon), Source::kUninstall, hive.scope);
             }
-            const std::optional<WideString> location = entry.String(Wide("InstallLocation"));
+            const std::optional<WideString> location = entry.String(install_location);
             if (!location || Trim(*location).empty()) continue;
             const WideString folder = ExpandVariables(Trim(*location));
             // Only a full path (a relative location would be looked up in the current folder), and
             // only a folder that exists: most uninstall entries are no browser's, and many are stale.
-            if (PathOfValue(joined(folder, Wide("x.exe"))).empty() || !is_folder(folder)) continue;
+            if (PathOfValue(joined(folder, probe)).empty() || !is_folder(folder)) continue;
             for (const WideString& exe : BrowserExeNames()) {
                 add_path(out, joined(folder, exe), Source::kUninstall, hive.scope);
             }

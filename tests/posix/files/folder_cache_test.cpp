@@ -252,6 +252,28 @@ TEST_F(FolderCacheTest, DriveLinkChangesShowAtTheNextCall) {
     EXPECT_EQ(attributes_of(path), kFile);
 }
 
+// The folders above the drive are watched only for moving away: the prefix itself moved and
+// made again, then moved back.
+TEST_F(FolderCacheTest, APrefixMovedAwayAndMadeAgainShowsAtTheNextCall) {
+    const std::string path = sandbox.WriteFile("Apps/run.exe", "x");
+    const fs::path prefix = sandbox.Prefix();
+    const fs::path moved = prefix.string() + ".moved";
+    ASSERT_EQ(attributes_of(path), kFile);
+    ASSERT_EQ(attributes_of(path), kFile);  // now from the cache
+    in_other_process([&] {
+        fs::rename(prefix, moved);
+        fs::create_directories(prefix / "drive_c");
+        fs::create_directories(prefix / "dosdevices");
+        fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+    });
+    EXPECT_EQ(attributes_of(path), kNoPath);
+    in_other_process([&] {
+        fs::remove_all(prefix);
+        fs::rename(moved, prefix);
+    });
+    EXPECT_EQ(attributes_of(path), kFile);
+}
+
 TEST_F(FolderCacheTest, AChildProcessLeavesTheParentsWatchesAlone) {
     sandbox.WriteFile("Apps/run.exe", "x");
     const std::string top = sandbox.WinPath("top.exe");

@@ -2,8 +2,10 @@
 // folder of its own, their lock held by a child process as a server holds it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -183,6 +185,48 @@ TEST_F(RegistryWineserverTest, AServerOfAKeptSearchIsSeenToStopAndStart) {
     LockHolder again(folder / "lock");
     ASSERT_TRUE(again.held());
     EXPECT_TRUE(wineserver_running(sandbox_.Prefix().string()));
+}
+
+// Every server holds its lock while it runs, so when the kernel's list of locks can be read
+// whole the wine-* folders of the temporary folder are not searched; without it they are.
+int (*real_open)(const char*, int, mode_t) = nullptr;
+DIR* (*real_opendir)(const char*) = nullptr;
+int folders_listed = 0;
+int open_without_the_list_of_locks(const char* path, int flags, mode_t mode) {
+    if (std::strcmp(path, "/proc/locks") == 0) {
+        errno = EACCES;
+        return -1;
+    }
+    return real_open(path, flags, mode);
+}
+DIR* counting_opendir(const char* path) {
+    ++folders_listed;
+    return real_opendir(path);
+}
+
+TEST_F(RegistryWineserverTest, TheTemporaryFolderIsSearchedOnlyWhenTheLocksCannotAllBeSeen) {
+    auto& table = vandrel::posix::syscalls();
+    real_open = table.open;
+    real_opendir = table.opendir;
+    const fs::path folder = MakeServerFolder("QQQQQQ", true);
+    for (const bool list_readable : {true, false}) {
+        SCOPED_TRACE(list_readable ? "the list of locks read" : "no list of locks");
+        LockHolder holder(folder / "lock");
+        ASSERT_TRUE(holder.held());
+        table.open = list_readable ? real_open : open_without_the_list_of_locks;
+        table.opendir = counting_opendir;
+        folders_listed = 0;
+        const bool running = wineserver_running(sandbox_.Prefix().string());
+        table.open = real_open;
+        table.opendir = real_opendir;
+        EXPECT_TRUE(running);
+        EXPECT_EQ(folders_listed, list_readable ? 0 : 1);
+    }
+    // Without the list, a server gone is still told from one running.
+    table.open = open_without_the_list_of_locks;
+    const bool running = wineserver_running(sandbox_.Prefix().string());
+    table.open = real_open;
+    EXPECT_FALSE(running);
 }
 
 // A server that starts while a write is under way, after the check made before it, may have

@@ -44,6 +44,10 @@ void push_components(std::string_view path, std::vector<std::string>& todo) {
     todo.insert(todo.end(), parts.rbegin(), parts.rend());
 }
 
+// The name under which a watch of the way records its users: no entry is called so, and
+// only the folder's own moving or going concerns them.
+constexpr std::string_view kItself = "/";
+
 std::string parent_of(const std::string& folder) {
     const std::size_t slash = folder.rfind('/');
     return slash == 0 || slash == std::string::npos ? "/" : folder.substr(0, slash);
@@ -179,10 +183,7 @@ private:
             std::string name = std::move(todo.back());
             todo.pop_back();
             if (name == ".") continue;
-            const int watch = watch_.add(folder);
-            if (watch < 0) return false;
-            added.push_back(watch);
-            chain.push_back(WatchedLookup{watch, name});
+            // The folder reached so far is itself watched (below), so a ".." above it holds.
             if (name == "..") {
                 folder = parent_of(folder);
                 continue;
@@ -192,7 +193,21 @@ private:
             next += name;
             struct stat info {};
             if (syscalls().lstat(next.c_str(), &info) != 0) return false;
-            if (S_ISLNK(info.st_mode)) {
+            // A folder on the way can only change under this name by moving away (it is not
+            // empty, so nothing is renamed over it), which its own watch reports; a link can
+            // be replaced in place, which only its folder's watch reports. Each watch stands
+            // before the look at what it guards.
+            const bool link = S_ISLNK(info.st_mode);
+            const int watch = link ? watch_.add(folder) : watch_.add(next, FolderWatch::Kind::way);
+            if (watch < 0) return false;
+            added.push_back(watch);
+            chain.push_back(WatchedLookup{watch, link ? name : std::string(kItself)});
+            struct stat again {};
+            if (syscalls().lstat(next.c_str(), &again) != 0 || again.st_dev != info.st_dev ||
+                again.st_ino != info.st_ino || S_ISLNK(again.st_mode) != link) {
+                return false;
+            }
+            if (link) {
                 char target[PATH_MAX];
                 const ssize_t length = syscalls().readlink(next.c_str(), target, sizeof target);
                 if (++links > 40 || length <= 0 || static_cast<std::size_t>(length) >= sizeof target) return false;
@@ -266,7 +281,7 @@ private:
         if (by_watch == users_.end()) return;
         std::vector<const CachedEntry*> stale;
         for (const auto& [name, folders] : by_watch->second) {
-            if (event.folder_itself || name.empty() || name == event.name) {
+            if (event.folder_itself || name.empty() || (name == event.name && name != kItself)) {
                 stale.insert(stale.end(), folders.begin(), folders.end());
             }
         }

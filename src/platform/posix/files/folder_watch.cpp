@@ -18,6 +18,11 @@ constexpr std::uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN
                                       IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
 // A file's attributes, and its own moving or going (writes change none of them).
 constexpr std::uint32_t kFileMask = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW;
+// A folder on the way to a watched one: only its own moving or going. No event of its entries
+// is asked for, since the kernel marks every name it holds in memory when a watch first asks
+// for those (milliseconds for a folder like /tmp with many names seen). Added to any mask the
+// folder's watch already has, never in place of it.
+constexpr std::uint32_t kWayMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW | IN_MASK_ADD;
 
 // File systems whose every change goes through this kernel, so inotify sees
 // it. Any other (NFS, CIFS, FUSE, 9p, ...) may be changed by another machine
@@ -84,7 +89,8 @@ int FolderWatch::add(const std::string& path, Kind kind) {
     if (!active()) return -1;
     struct statfs info {};
     if (syscalls().statfs(path.c_str(), &info) != 0 || !changes_only_here(info)) return -1;
-    return syscalls().inotify_add_watch(events_->get(), path.c_str(), kind == Kind::folder ? kFolderMask : kFileMask);
+    const std::uint32_t mask = kind == Kind::folder ? kFolderMask : kind == Kind::file ? kFileMask : kWayMask;
+    return syscalls().inotify_add_watch(events_->get(), path.c_str(), mask);
 }
 
 void FolderWatch::remove(int watch) {

@@ -31,8 +31,9 @@ public:
     // or -1: no watches, not a folder, a file system whose changes may come
     // from elsewhere (network, FUSE), or the system's limit reached. A file's
     // watch reports its attributes changed (through any of its names), and
-    // its moving or going.
-    enum class Kind { folder, file };
+    // its moving or going. A watch of the way reports only the folder's own
+    // moving or going, and adds to whatever its folder's watch asks already.
+    enum class Kind { folder, file, way };
     int add(const std::string& path, Kind kind = Kind::folder);
     void remove(int watch);
     // Hands every event queued since the last drain to handle: one poll when

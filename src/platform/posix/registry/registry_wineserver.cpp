@@ -65,10 +65,14 @@ bool server_in_prefix_folder(const std::string& cwd, const struct stat& prefix, 
 // that holds a write lock on the file "lock" of the folder it works in, that folder being
 // named for the prefix, or a wineserver holding a lock while it works in the prefix folder.
 // Found through the kernel's list of locks and each holder's working folder; false where
-// /proc is missing.
-bool server_among_lock_holders(const char* name, const struct stat& prefix) {
+// /proc is missing. complete tells whether the list was read and every holder's working
+// folder could be looked at: then no running server was left unseen, since every server
+// holds its lock from before it makes its socket until it exits.
+bool server_among_lock_holders(const char* name, const struct stat& prefix, bool& complete) {
+    complete = false;
     std::string locks;
     if (!read_small_file("/proc/locks", locks)) return false;
+    complete = true;
     std::size_t at = 0;
     while (at < locks.size()) {
         std::size_t end = locks.find('\n', at);
@@ -86,19 +90,30 @@ bool server_among_lock_holders(const char* name, const struct stat& prefix) {
         if (!(fields >> number >> kind >> mode >> access >> holder >> file) || kind != "POSIX" || access != "WRITE") {
             continue;
         }
+        // A holder that cannot be looked at (another PID namespace, another user's process,
+        // a line not understood) might be a server: the list is then not complete.
         char* rest = nullptr;
         const long pid = std::strtol(holder.c_str(), &rest, 10);
-        if (*rest != '\0' || pid <= 0) continue;
+        if (*rest != '\0' || pid <= 0) {
+            complete = false;
+            continue;
+        }
         const unsigned long major_number = std::strtoul(file.c_str(), &rest, 16);
-        if (*rest != ':') continue;
-        const unsigned long minor_number = std::strtoul(rest + 1, &rest, 16);
-        if (*rest != ':') continue;
-        const unsigned long long inode = std::strtoull(rest + 1, &rest, 10);
-        if (*rest != '\0') continue;
+        const bool major_read = *rest == ':';
+        const unsigned long minor_number = major_read ? std::strtoul(rest + 1, &rest, 16) : 0;
+        const bool minor_read = major_read && *rest == ':';
+        const unsigned long long inode = minor_read ? std::strtoull(rest + 1, &rest, 10) : 0;
+        if (!minor_read || *rest != '\0') {
+            complete = false;
+            continue;
+        }
         char folder[4096];
         const ssize_t got =
             syscalls().readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), folder, sizeof folder - 1);
-        if (got <= 0) continue;
+        if (got <= 0) {
+            complete = false;
+            continue;
+        }
         const std::string cwd(folder, static_cast<std::size_t>(got));
         const std::size_t slash = cwd.rfind('/');
         if (slash == std::string::npos || cwd.compare(slash + 1, std::string::npos, name) != 0) {
@@ -218,16 +233,18 @@ bool wineserver_running(const std::string& prefix) {
     // (making it again when it is gone), and writes the file when it makes a new folder: the
     // other wine-* folders are searched only for a prefix without the file.
     const std::string named = named_root(prefix);
-    if (!named.empty()) {
-        if (server_folder_active(tmp + "/" + named + "/" + name)) return true;
-    } else {
-        std::lock_guard<std::mutex> guard(scan_mutex);
-        for (const std::string& root : scanned_roots(tmp, name)) {
-            if (server_folder_active(root + "/" + name)) return true;
-        }
+    if (!named.empty() && server_folder_active(tmp + "/" + named + "/" + name)) return true;
+    // A server started with another temporary folder than ours, or any server at all when
+    // every lock holder could be looked at.
+    bool complete = false;
+    if (server_among_lock_holders(name, info, complete)) return true;
+    if (!named.empty() || complete) return false;
+    // Without the kernel's full list of locks: the wine-* folders of our temporary folder.
+    std::lock_guard<std::mutex> guard(scan_mutex);
+    for (const std::string& root : scanned_roots(tmp, name)) {
+        if (server_folder_active(root + "/" + name)) return true;
     }
-    // A server started with another temporary folder than ours.
-    return server_among_lock_holders(name, info);
+    return false;
 }
 
 } // namespace vandrel::posix::reg
