@@ -8,6 +8,8 @@
 #include <pthread.h>
 #include <sys/vfs.h>
 
+#include "platform/posix/file_system_types.h"
+
 namespace vandrel::posix {
 namespace {
 
@@ -28,15 +30,16 @@ constexpr std::uint32_t kWayMask = IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | 
 // it. Any other (NFS, CIFS, FUSE, 9p, ...) may be changed by another machine
 // or a user-space server: its folders are checked with a stat at each use.
 bool changes_only_here(const struct statfs& info) {
+    namespace type = file_system;
     switch (static_cast<unsigned long>(info.f_type)) {
-    case 0xEF53UL:      // ext2, ext3, ext4
-    case 0x58465342UL:  // XFS
-    case 0x9123683EUL:  // Btrfs
-    case 0x01021994UL:  // tmpfs
-    case 0x858458F6UL:  // ramfs
-    case 0x794C7630UL:  // overlayfs (changes made through it)
-    case 0xF2F52010UL:  // F2FS
-    case 0x3153464AUL:  // JFS
+    case type::kExt:
+    case type::kXfs:
+    case type::kBtrfs:
+    case type::kTmpfs:
+    case type::kRamfs:
+    case type::kOverlayfs:  // changes made through it
+    case type::kF2fs:
+    case type::kJfs:
         return true;
     default:
         return false;

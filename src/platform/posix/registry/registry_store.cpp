@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unistd.h>
 
+#include "platform/posix/file_system_types.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/registry/registry_wineserver.h"
 #include "platform/posix/file_descriptor.h"
@@ -210,14 +211,15 @@ bool append_file(const std::string& path, std::string_view addition, const struc
 bool appends_are_safe(const std::string& path) {
     struct statfs info = {};
     if (syscalls().statfs(path.c_str(), &info) != 0) return false;
+    namespace type = file_system;
     switch (static_cast<unsigned long>(info.f_type)) {
-    case 0xEF53UL:     // ext2, ext3, ext4
-    case 0x58465342UL: // XFS
-    case 0x9123683EUL: // Btrfs
-    case 0xF2F52010UL: // F2FS
-    case 0x2FC12FC1UL: // ZFS
-    case 0x01021994UL: // tmpfs
-    case 0x794C7630UL: // overlayfs
+    case type::kExt:
+    case type::kXfs:
+    case type::kBtrfs:
+    case type::kF2fs:
+    case type::kZfs:
+    case type::kTmpfs:
+    case type::kOverlayfs:
         return true;
     default:
         return false;
