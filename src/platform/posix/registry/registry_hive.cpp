@@ -454,7 +454,8 @@ std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_vie
 }
 
 std::optional<ValueData> Hive::value(const KeyRef& range, std::u16string_view name) const {
-    std::u16string folded_name = fold_name(name);
+    fold_name(name, value_folded_);
+    const std::u16string& folded_name = value_folded_;
     // A value is often asked for twice in a row, for its size and then for its data.
     if (last_value_.key && last_value_.key->first == range.first && last_value_.key->last == range.last &&
         last_value_.folded_name == folded_name) {
@@ -476,7 +477,10 @@ std::optional<ValueData> Hive::value(const KeyRef& range, std::u16string_view na
             if (auto value = parse_value_line(content)) found = std::move(value->data);
         });
     }
-    last_value_ = {range, std::move(folded_name), found};
+    // Kept in storage of their own, so the next reads reuse it.
+    last_value_.key = range;
+    last_value_.folded_name = folded_name;
+    last_value_.data = found;
     return found;
 }
 

@@ -151,6 +151,7 @@ private:
     mutable std::unordered_map<std::u16string, KeyRef> found_; // by folded path
     mutable std::u16string folded_;               // the path being looked up, folded
     mutable std::string escaped_;                 // and escaped
+    mutable std::u16string value_folded_;         // the value name being looked up, folded
     mutable std::u16string link_folded_;          // the path looked along for links
     mutable std::size_t hint_ = 0;                // where the last search of the index ended
     struct LastValue {

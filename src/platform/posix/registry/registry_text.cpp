@@ -114,11 +114,17 @@ void fold_path(std::u16string_view path, std::u16string& folded) {
 }
 
 std::u16string fold_name(std::u16string_view name) {
-    std::u16string folded(name.size(), u'\0');
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        folded[i] = fold_lower(name[i]);
-    }
+    std::u16string folded;
+    fold_name(name, folded);
     return folded;
+}
+
+void fold_name(std::u16string_view name, std::u16string& folded) {
+    folded.resize(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        folded[i] = c >= 0x80 ? fold_lower(c) : (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+    }
 }
 
 std::optional<std::u16string> unescape(std::string_view text, char terminator, std::size_t& end) {

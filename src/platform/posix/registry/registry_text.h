@@ -29,6 +29,8 @@ void fold_path(std::u16string_view path, std::u16string& folded);
 // One unit of a path as fold_path folds it.
 char16_t fold_path_unit(char16_t unit);
 std::u16string fold_name(std::u16string_view name);
+// The same into a string kept for it, whose storage is reused.
+void fold_name(std::u16string_view name, std::u16string& folded);
 
 // Decodes an escaped UTF-8 text up to the unescaped terminator (or the end).
 // Gives the text and sets end to the index past the terminator; nullopt for

@@ -1,9 +1,11 @@
 // POSIX stand-in: the predefined roots, the two registry views of a 64-bit prefix and symbolic-link keys.
 #include "platform/posix/registry/registry_view.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/posix/registry/registry_text.h"
+#include "platform/posix/text/case_fold.h"
 
 namespace vandrel::posix::reg {
 namespace {
@@ -20,6 +22,11 @@ std::vector<std::u16string_view> split(std::u16string_view path) {
     return parts;
 }
 
+// The number of parts split() would give.
+std::size_t parts_of(std::u16string_view path) {
+    return path.empty() ? 0 : 1 + static_cast<std::size_t>(std::count(path.begin(), path.end(), u'\\'));
+}
+
 std::u16string join(const std::vector<std::u16string_view>& parts, std::size_t from = 0) {
     std::u16string path;
     for (std::size_t i = from; i < parts.size(); ++i) {
@@ -29,7 +36,13 @@ std::u16string join(const std::vector<std::u16string_view>& parts, std::size_t f
     return path;
 }
 
-bool same_name(std::u16string_view a, std::u16string_view b) { return fold_name(a) == fold_name(b); }
+bool same_name(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold_lower(a[i]) != fold_lower(b[i])) return false;
+    }
+    return true;
+}
 
 // The class keys that each view has for itself; the rest of Software\Classes is shared.
 bool per_view_class_key(std::u16string_view name) {
@@ -42,7 +55,9 @@ bool per_view_class_key(std::u16string_view name) {
 }
 
 // The 32-bit view of a machine path whose parts from `named` on were named by the caller.
-std::u16string redirected(std::u16string_view path, std::size_t named) {
+std::u16string redirected(std::u16string path, std::size_t named) {
+    // Only the first three parts are ever redirected; past them the caller named none of those.
+    if (named > 2) return path;
     auto parts = split(path);
     if (parts.empty() || !same_name(parts[0], u"Software")) return std::u16string(path);
     // HKLM\Software itself, named by the caller, is the 32-bit view's Software key.
@@ -96,13 +111,20 @@ std::optional<KeyLocation> predefined_root(HKEY root) {
 }
 
 std::optional<KeyLocation> below(const KeyLocation& base, std::u16string_view sub_key) {
-    std::u16string sub(sub_key);
+    std::u16string_view sub = sub_key;
     // One leading separator and any trailing ones are tolerated, as Windows does.
-    if (!sub.empty() && sub.front() == u'\\') sub.erase(0, 1);
-    while (!sub.empty() && sub.back() == u'\\') sub.pop_back();
-    if (sub.find(u"\\\\") != std::u16string::npos || (!sub.empty() && sub.front() == u'\\')) return std::nullopt;
-    KeyLocation location = base;
-    if (!sub.empty()) location.path = location.path.empty() ? sub : location.path + u'\\' + sub;
+    if (!sub.empty() && sub.front() == u'\\') sub.remove_prefix(1);
+    while (!sub.empty() && sub.back() == u'\\') sub.remove_suffix(1);
+    if (sub.find(u"\\\\") != std::u16string_view::npos || (!sub.empty() && sub.front() == u'\\')) return std::nullopt;
+    // The path is built in one allocation.
+    std::optional<KeyLocation> location(std::in_place);
+    location->hive = base.hive;
+    location->path.reserve(base.path.size() + 1 + sub.size());
+    location->path = base.path;
+    if (!sub.empty()) {
+        if (!location->path.empty()) location->path += u'\\';
+        location->path += sub;
+    }
     return location;
 }
 
@@ -111,7 +133,7 @@ std::optional<KeyLocation> locate(const KeyLocation& base, std::u16string_view s
     auto location = below(base, sub_key);
     if (!location || location->hive != HiveId::machine) return location;
     if (hive.win64() && (access & KEY_WOW64_64KEY) == 0) {
-        location->path = redirected(location->path, split(base.path).size());
+        location->path = redirected(std::move(location->path), parts_of(base.path));
     }
     auto path = followed(hive, std::move(location->path));
     if (!path) return std::nullopt;
