@@ -330,6 +330,51 @@ TEST_F(RegistryWideTest, AnOpenKeyReadsItsOwnValuesWhileTheKeysAroundItChange) {
     RegCloseKey(m);
 }
 
+// Opens of one part below an open key see its sub keys as they are now: one made after a
+// miss, one deleted after a hit, the key itself deleted and made again.
+TEST_F(RegistryWideTest, OpensBelowAnOpenKeySeeItsSubKeysComeAndGo) {
+    MakeSubKey(VANDREL_WIDE("P"));
+    HKEY p = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(key_, VANDREL_WIDE("P"), 0, KEY_READ, &p), ERROR_SUCCESS);
+    const auto opens = [](HKEY parent, const WCHAR* name) {
+        HKEY sub = nullptr;
+        const LONG status = RegOpenKeyExW(parent, name, 0, KEY_READ, &sub);
+        if (status == ERROR_SUCCESS) RegCloseKey(sub);
+        return status;
+    };
+    struct Step {
+        const char* what;
+        std::function<LONG()> change;
+        LONG c, d; // opening "C" (as "c" too) and "D" below P after it
+    };
+    const Step steps[] = {
+        {"as made", [] { return ERROR_SUCCESS; }, ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND},
+        {"C made after a miss", [&] { MakeSubKey(VANDREL_WIDE("P\\C")); return ERROR_SUCCESS; }, ERROR_SUCCESS,
+         ERROR_FILE_NOT_FOUND},
+        {"C deleted after a hit", [&] { return RegDeleteKeyW(key_, VANDREL_WIDE("P\\C")); }, ERROR_FILE_NOT_FOUND,
+         ERROR_FILE_NOT_FOUND},
+        {"P deleted, made again with D, opened again",
+         [&] {
+             RegCloseKey(p);
+             p = nullptr;
+             if (const LONG status = RegDeleteKeyW(key_, VANDREL_WIDE("P")); status != ERROR_SUCCESS) return status;
+             MakeSubKey(VANDREL_WIDE("P\\D"));
+             return RegOpenKeyExW(key_, VANDREL_WIDE("P"), 0, KEY_READ, &p);
+         },
+         ERROR_FILE_NOT_FOUND, ERROR_SUCCESS},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_EQ(step.change(), ERROR_SUCCESS);
+        for (int round = 0; round < 2; ++round) { // found, then remembered
+            EXPECT_EQ(opens(p, VANDREL_WIDE("C")), step.c);
+            EXPECT_EQ(opens(p, VANDREL_WIDE("c")), step.c);
+            EXPECT_EQ(opens(p, VANDREL_WIDE("D")), step.d);
+        }
+    }
+    RegCloseKey(p);
+}
+
 // Each handle is its own: closing one leaves the other handles of its key, and the keys
 // opened below it, working; the closed one is refused from then on, mid-enumeration too.
 TEST_F(RegistryWideTest, ClosingAHandleLeavesEveryOtherHandleWorking) {

@@ -400,4 +400,54 @@ TEST(RegistryHive, LookupsInAnyOrderFindEveryKeyAndOnlyThose) {
     EXPECT_EQ(hive.sub_keys(u"K").size(), static_cast<std::size_t>(kKeys));
 }
 
+// Lookups of one part below a key found before: keys implied by their sub keys alone
+// share where they start, so the length of the key's path tells them apart; the memo
+// follows the index as keys come and go.
+TEST(RegistryHive, LookupsBelowAFoundKeyMatchTheWholePathsLookups) {
+    Hive hive(kHeader + "\n[X\\\\Y\\\\Z\\\\Leaf] 1700000000\n\"v\"=\"1\"\n\n[X\\\\Y\\\\Zz] 1700000000\n");
+    const auto below = [&hive](std::u16string_view parent, std::u16string_view child) {
+        const std::u16string path = std::u16string(parent) + u"\\" + std::u16string(child);
+        const Hive::KeyRef found = hive.find_below(hive.find(parent), path, parent.size() + 1);
+        const Hive::KeyRef whole = hive.find(path);
+        EXPECT_EQ(found.first, whole.first) << std::string(path.begin(), path.end());
+        EXPECT_EQ(found.last, whole.last) << std::string(path.begin(), path.end());
+        return found.exists;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool z_leaf, y_leaf, z_new, zz; // X\Y\Z\Leaf, X\Y\Leaf, X\Y\Z\New, X\Y\Zz exist after it
+    };
+    const Step steps[] = {
+        {"as read", [] {}, true, false, false, true},
+        {"a key made after a miss", [&] { hive.create_key(u"X\\Y\\Z\\New", kNow); }, true, false, true, true},
+        {"a sibling of the parent deleted", [&] { hive.delete_key(u"X\\Y\\Zz", kNow); }, true, false, true, false},
+        {"the parent deleted with its sub keys",
+         [&] {
+             hive.delete_key(u"X\\Y\\Z\\New", kNow);
+             hive.delete_key(u"X\\Y\\Z\\Leaf", kNow);
+             hive.delete_key(u"X\\Y\\Z", kNow);
+         },
+         false, false, false, false},
+        {"the parent made again, a key beside it",
+         [&] {
+             hive.create_key(u"X\\Y\\Z", kNow);
+             hive.create_key(u"X\\Y\\Leaf", kNow);
+         },
+         false, true, false, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (int round = 0; round < 2; ++round) { // found (the deeper key first), then remembered
+            const bool z_leaf = below(u"X\\Y\\Z", u"LEAF");
+            const bool y_leaf = below(u"x\\y", u"leaf");
+            EXPECT_EQ(z_leaf, step.z_leaf);
+            EXPECT_EQ(y_leaf, step.y_leaf);
+            EXPECT_EQ(below(u"X\\y\\z", u"new"), step.z_new);
+            EXPECT_EQ(below(u"X\\Y", u"ZZ"), step.zz);
+        }
+    }
+}
+
 } // namespace

@@ -367,4 +367,39 @@ TEST_F(RegistryStoreTest, AKeyMadeALinkByAnotherProcessIsFollowedFromTheNextOpen
     }
 }
 
+// Opens below an open key follow a link one part below it, and keys below the link, in
+// either order of asking (the second open of a place is remembered).
+TEST_F(RegistryStoreTest, OpensBelowAnOpenKeyFollowLinksBelowIt) {
+    std::string target = "\"SymbolicLinkValue\"=hex(6):";
+    for (char c : std::string("\\Registry\\Machine\\Software\\Target")) target += ByteHex(c) + ",00,";
+    target.back() = '\n';
+    WriteText(sandbox_.Prefix() / "system.reg",
+              "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n"
+              "\n[Software] 1\n\n[Software\\\\Shared] 2\n#link\n" + target +
+                  "\n[Software\\\\Shared\\\\Sub] 1\n\"v\"=\"own\"\n"
+                  "\n[Software\\\\Target\\\\Sub] 1\n\"v\"=\"target\"\n");
+    HKEY software = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &software), ERROR_SUCCESS);
+    const auto seen = [](HKEY parent, const char* first, const char* second) {
+        HKEY one = nullptr;
+        HKEY two = nullptr;
+        char text[16] = {};
+        DWORD size = sizeof text;
+        if (RegOpenKeyExA(parent, first, 0, KEY_READ, &one) != ERROR_SUCCESS) return std::string("no ") + first;
+        const LONG opened = RegOpenKeyExA(one, second, 0, KEY_READ, &two);
+        RegCloseKey(one);
+        if (opened != ERROR_SUCCESS) return std::string("no ") + second;
+        const LONG read = RegQueryValueExA(two, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size);
+        RegCloseKey(two);
+        return read == ERROR_SUCCESS ? std::string(text) : std::string("no value");
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(seen(software, "Target", "Sub"), "target");
+        EXPECT_EQ(seen(software, "SHARED", "sub"), "target");
+        EXPECT_EQ(seen(software, "Shared\\Sub", ""), "target");
+    }
+    RegCloseKey(software);
+}
+
 } // namespace

@@ -254,6 +254,7 @@ void Hive::index_from(std::size_t offset) {
 
 void Hive::forget_lookups() {
     found_.clear();
+    found_below_.clear();
     last_value_ = {};
 }
 
@@ -261,6 +262,43 @@ Hive::KeyRef Hive::find(std::u16string_view path) const {
     fold_path(path, folded_);
     if (const auto it = found_.find(folded_); it != found_.end()) return it->second;
     if (found_.size() >= kMaxLookups) found_.clear();
+    const KeyRef found = search(path, true);
+    found_.emplace(folded_, found);
+    return found;
+}
+
+Hive::KeyRef Hive::find_below(const KeyRef& parent, std::u16string_view path, std::size_t child) const {
+    if (!parent.exists || child == 0 || child >= path.size() || path[child - 1] != u'\\' ||
+        path.find(u'\\', child) != std::u16string_view::npos) {
+        return find(path);
+    }
+    // While the index is unchanged (any change forgets this memo) a key that exists is told
+    // by where its sections start (or, implied by its sub keys, its first descendant's) and
+    // the length of its path: two keys with the same start are one above the other. Then
+    // the child's folded name.
+    constexpr std::size_t kUnits = sizeof(std::size_t) / sizeof(char16_t);
+    const std::u16string_view name = path.substr(child);
+    below_key_.resize(2 * kUnits + name.size());
+    std::size_t place = parent.first;
+    std::size_t length = child;
+    for (std::size_t i = 0; i < kUnits; ++i, place >>= 16, length >>= 16) {
+        below_key_[i] = static_cast<char16_t>(place & 0xFFFF);
+        below_key_[kUnits + i] = static_cast<char16_t>(length & 0xFFFF);
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        // ASCII letters here, the rest (and the units fold_path maps apart) as fold_path folds them.
+        const char16_t c = name[i];
+        below_key_[2 * kUnits + i] = c < 0x80 && c > 1 ? (c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c)
+                                                       : fold_path_unit(c);
+    }
+    if (const auto it = found_below_.find(below_key_); it != found_below_.end()) return it->second;
+    if (found_below_.size() >= kMaxLookups) found_below_.clear();
+    const KeyRef found = search(path, false);
+    found_below_.emplace(below_key_, found);
+    return found;
+}
+
+Hive::KeyRef Hive::search(std::u16string_view path, bool folded) const {
     // An ASCII path escaped as a file spells it ('\' doubled) is searched byte by byte
     // where the names agree, so the long front parts that keys share cost no decoding.
     escaped_.clear();
@@ -273,11 +311,24 @@ Hive::KeyRef Hive::find(std::u16string_view path) const {
         if (c == u'\\') escaped_ += '\\';
         escaped_ += static_cast<char>(c);
     }
+    // The folded path, when the caller has not made it, only where the search needs it.
+    const auto fold = [&] {
+        if (!folded) fold_path(path, folded_);
+        folded = true;
+    };
     KeyRef found;
-    std::tie(found.first, found.last) = ascii ? range_of_escaped(escaped_) : range_of(folded_);
-    found.exists = path.empty() || found.first < found.last || has_descendants(folded_);
+    if (ascii) {
+        std::tie(found.first, found.last) = range_of_escaped(escaped_);
+    } else {
+        fold();
+        std::tie(found.first, found.last) = range_of(folded_);
+    }
+    found.exists = path.empty() || found.first < found.last;
+    if (!found.exists) {
+        fold();
+        found.exists = has_descendants(folded_);
+    }
     hint_ = found.last;
-    found_.emplace(folded_, found);
     return found;
 }
 

@@ -54,6 +54,10 @@ public:
 
     // Paths are '\'-separated, matched without regard to case; lookups are remembered.
     KeyRef find(std::u16string_view path) const;
+    // The same for a path whose last part starts at child, below a parent found in this
+    // index: remembered by the parent's place and the part's folded name, so the whole
+    // path is neither folded nor hashed. Any other path is looked up as find does.
+    KeyRef find_below(const KeyRef& parent, std::u16string_view path, std::size_t child) const;
     bool key_exists(std::u16string_view path) const;
     // The key's sub key names as spelled, in Wine's order.
     std::vector<std::u16string> sub_keys(std::u16string_view path) const;
@@ -129,6 +133,9 @@ private:
     // The same for a path given as escaped bytes, compared byte by byte where they agree.
     std::pair<std::size_t, std::size_t> range_of_escaped(std::string_view escaped) const;
     std::size_t lower_bound(std::u16string_view folded) const;
+    // Where the key of that path stands, searched for (folded_ holds the path folded when
+    // folded is true; else it is folded there only if the search needs it).
+    KeyRef search(std::u16string_view path, bool folded) const;
     bool has_descendants(std::u16string_view folded) const;
     // Adds a key section at the end of bytes_; gives its index.
     std::size_t add_section(std::u16string_view path, std::int64_t now_ns, std::string_view lines = {});
@@ -150,6 +157,9 @@ private:
     std::vector<std::u16string> link_keys_;       // folded paths of sections with a "#link" line
     mutable std::unordered_map<std::u16string, KeyRef> found_; // by folded path
     mutable std::u16string folded_;               // the path being looked up, folded
+    // By the parent's place and path length (as units) and the last part folded.
+    mutable std::unordered_map<std::u16string, KeyRef> found_below_;
+    mutable std::u16string below_key_;            // the key being looked up there
     mutable std::string escaped_;                 // and escaped
     mutable std::u16string value_folded_;         // the value name being looked up, folded
     mutable std::u16string link_folded_;          // the path looked along for links

@@ -2,6 +2,7 @@
 #include "platform/posix/registry/registry_keys.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -34,21 +35,6 @@ LONG read_for(HKEY root, HiveId id, const HiveReader& read) {
     return predefined_root(root) ? read_hive(id, read) : read_cached_hive(id, read);
 }
 
-// Where a sub key of an open key lies; found gets its place in the hive, which tells
-// whether it exists. (The path keeps the caller's spelling: every use of it matches
-// without regard to case, and what is written takes the stored spelling.)
-LONG find_sub_key(HKEY root, const OpenKey& base, std::u16string_view sub_key, REGSAM access,
-                  std::optional<KeyLocation>& location, KeyCache& found) {
-    return read_for(root, base.location.hive, [&](const Hive& hive, std::uint64_t generation) {
-        location = locate(base.location, sub_key, access, hive);
-        if (!location) return ERROR_BAD_PATHNAME;
-        if (has_overlong_part(location->path)) return ERROR_INVALID_PARAMETER;
-        found.place = hive.find(location->path);
-        found.place_generation = generation;
-        return ERROR_SUCCESS;
-    });
-}
-
 // The key's place in the hive: as the handle remembers it, or found again (then kept).
 // The caller holds the key's mutex.
 Hive::KeyRef place_of(OpenKey& key, const Hive& hive, std::uint64_t generation) {
@@ -57,6 +43,40 @@ Hive::KeyRef place_of(OpenKey& key, const Hive& hive, std::uint64_t generation) 
         key.cache.place_generation = generation;
     }
     return key.cache.place;
+}
+
+// Where the part after the open key's path starts, when the located path is that key's
+// path and one more part (however it was reached: views and links are resolved first).
+std::size_t child_of(const std::u16string& base, const std::u16string& path) {
+    if (base.empty() || path.size() <= base.size() + 1 || path[base.size()] != u'\\') return 0;
+    return std::memcmp(path.data(), base.data(), base.size() * sizeof(char16_t)) == 0 ? base.size() + 1 : 0;
+}
+
+// Where a sub key of an open key lies; found gets its place in the hive, which tells
+// whether it exists. (The path keeps the caller's spelling: every use of it matches
+// without regard to case, and what is written takes the stored spelling.)
+LONG find_sub_key(HKEY root, OpenKey& base, std::u16string_view sub_key, REGSAM access,
+                  std::optional<KeyLocation>& location, KeyCache& found) {
+    const bool from_root = predefined_root(root).has_value();
+    return read_for(root, base.location.hive, [&](const Hive& hive, std::uint64_t generation) {
+        location = locate(base.location, sub_key, access, hive);
+        if (!location) return ERROR_BAD_PATHNAME;
+        if (has_overlong_part(location->path)) return ERROR_INVALID_PARAMETER;
+        const std::size_t child = from_root ? 0 : child_of(base.location.path, location->path);
+        if (child == 0) {
+            found.place = hive.find(location->path);
+        } else {
+            // One part below an open key: looked up by the key's place and that part.
+            Hive::KeyRef parent;
+            {
+                std::lock_guard<std::mutex> guard(base.mutex);
+                parent = place_of(base, hive, generation);
+            }
+            found.place = hive.find_below(parent, location->path, child);
+        }
+        found.place_generation = generation;
+        return ERROR_SUCCESS;
+    });
 }
 
 // The key behind a handle, with the access an operation needs.
