@@ -301,16 +301,19 @@ Hive::KeyRef Hive::find_below(const KeyRef& parent, std::u16string_view path, st
 Hive::KeyRef Hive::search(std::u16string_view path, bool folded) const {
     // An ASCII path escaped as a file spells it ('\' doubled) is searched byte by byte
     // where the names agree, so the long front parts that keys share cost no decoding.
-    escaped_.clear();
+    // Written through a pointer into room for the worst case: every unit a doubled '\'.
+    escaped_.resize(2 * path.size());
+    char* out = escaped_.data();
     bool ascii = true;
     for (const char16_t c : path) {
         if (c >= 0x80) {
             ascii = false;
             break;
         }
-        if (c == u'\\') escaped_ += '\\';
-        escaped_ += static_cast<char>(c);
+        if (c == u'\\') *out++ = '\\';
+        *out++ = static_cast<char>(c);
     }
+    escaped_.resize(static_cast<std::size_t>(out - escaped_.data()));
     // The folded path, when the caller has not made it, only where the search needs it.
     const auto fold = [&] {
         if (!folded) fold_path(path, folded_);
