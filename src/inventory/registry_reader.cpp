@@ -58,7 +58,6 @@ ReadKey::~ReadKey() {
 }
 
 void ReadKey::Open(HKEY parent, const WideString& path, REGSAM view) {
-    view_ = view;
     HKEY key = nullptr;
     if (parent != nullptr && RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ | view, &key) == ERROR_SUCCESS) {
         key_ = key;

@@ -37,7 +37,6 @@ public:
 
     bool IsOpen() const { return key_ != nullptr; }
     HKEY Get() const { return key_; }
-    REGSAM View() const { return view_; }
 
     // A REG_SZ or REG_EXPAND_SZ value (empty name: the default value), up to
     // its first NUL; nothing when absent, of another type or unreadable.
@@ -52,7 +51,6 @@ public:
 private:
     void Open(HKEY parent, const WideString& path, REGSAM view);
     HKEY key_ = nullptr;
-    REGSAM view_ = 0;
 };
 
 // One string value of a key below the hive, or nothing.
