@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <sys/sysmacros.h>
@@ -61,6 +62,37 @@ bool server_in_prefix_folder(const std::string& cwd, const struct stat& prefix, 
            command.compare(0, 10, "wineserver") == 0;
 }
 
+// A lock holder of the kernel's list: its process and the locked file ("fe:00:5956145").
+struct Holder {
+    long pid = 0;
+    unsigned long major_number = 0;
+    unsigned long minor_number = 0;
+    unsigned long long inode = 0;
+};
+
+std::optional<Holder> holder_of(const std::string& pid_text, const std::string& file) {
+    Holder held;
+    char* rest = nullptr;
+    held.pid = std::strtol(pid_text.c_str(), &rest, 10);
+    if (*rest != '\0' || held.pid <= 0) return std::nullopt;
+    held.major_number = std::strtoul(file.c_str(), &rest, 16);
+    if (*rest != ':') return std::nullopt;
+    held.minor_number = std::strtoul(rest + 1, &rest, 16);
+    if (*rest != ':') return std::nullopt;
+    held.inode = std::strtoull(rest + 1, &rest, 10);
+    if (*rest != '\0') return std::nullopt;
+    return held;
+}
+
+// The folder a process works in, when it can be read.
+std::optional<std::string> working_folder(long pid) {
+    char folder[4096];
+    const ssize_t got =
+        syscalls().readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), folder, sizeof folder - 1);
+    if (got <= 0) return std::nullopt;
+    return std::string(folder, static_cast<std::size_t>(got));
+}
+
 // A server wherever its folder is, whatever temporary folder it was started with: a process
 // that holds a write lock on the file "lock" of the folder it works in, that folder being
 // named for the prefix, or a wineserver holding a lock while it works in the prefix folder.
@@ -92,37 +124,20 @@ bool server_among_lock_holders(const char* name, const struct stat& prefix, bool
         }
         // A holder that cannot be looked at (another PID namespace, another user's process,
         // a line not understood) might be a server: the list is then not complete.
-        char* rest = nullptr;
-        const long pid = std::strtol(holder.c_str(), &rest, 10);
-        if (*rest != '\0' || pid <= 0) {
+        const std::optional<Holder> held = holder_of(holder, file);
+        const std::optional<std::string> cwd = held ? working_folder(held->pid) : std::nullopt;
+        if (!cwd) {
             complete = false;
             continue;
         }
-        const unsigned long major_number = std::strtoul(file.c_str(), &rest, 16);
-        const bool major_read = *rest == ':';
-        const unsigned long minor_number = major_read ? std::strtoul(rest + 1, &rest, 16) : 0;
-        const bool minor_read = major_read && *rest == ':';
-        const unsigned long long inode = minor_read ? std::strtoull(rest + 1, &rest, 10) : 0;
-        if (!minor_read || *rest != '\0') {
-            complete = false;
-            continue;
-        }
-        char folder[4096];
-        const ssize_t got =
-            syscalls().readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), folder, sizeof folder - 1);
-        if (got <= 0) {
-            complete = false;
-            continue;
-        }
-        const std::string cwd(folder, static_cast<std::size_t>(got));
-        const std::size_t slash = cwd.rfind('/');
-        if (slash == std::string::npos || cwd.compare(slash + 1, std::string::npos, name) != 0) {
-            if (server_in_prefix_folder(cwd, prefix, pid)) return true;
+        const std::size_t slash = cwd->rfind('/');
+        if (slash == std::string::npos || cwd->compare(slash + 1, std::string::npos, name) != 0) {
+            if (server_in_prefix_folder(*cwd, prefix, held->pid)) return true;
             continue;
         }
         struct stat info = {};
-        if (syscalls().lstat((cwd + "/lock").c_str(), &info) == 0 && info.st_ino == inode &&
-            major(info.st_dev) == major_number && minor(info.st_dev) == minor_number) {
+        if (syscalls().lstat((*cwd + "/lock").c_str(), &info) == 0 && info.st_ino == held->inode &&
+            major(info.st_dev) == held->major_number && minor(info.st_dev) == held->minor_number) {
             return true;
         }
     }
