@@ -261,13 +261,32 @@ void Hive::forget_lookups() {
     last_value_ = {};
 }
 
+namespace {
+
+// What a memo holds for the key, or what search finds, then remembered: the key is hashed
+// once either way. Past kMaxLookups the memo starts again.
+template <typename Memo, typename Search>
+Hive::KeyRef remembered(Memo& memo, const std::u16string& key, const Search& search) {
+    auto [it, added] = memo.try_emplace(key);
+    if (!added) return it->second;
+    if (memo.size() > kMaxLookups) {
+        memo.clear();
+        it = memo.try_emplace(key).first;
+    }
+    try {
+        it->second = search();
+    } catch (...) {
+        memo.erase(it);
+        throw;
+    }
+    return it->second;
+}
+
+} // namespace
+
 Hive::KeyRef Hive::find(std::u16string_view path) const {
     fold_path(path, folded_);
-    if (const auto it = found_.find(folded_); it != found_.end()) return it->second;
-    if (found_.size() >= kMaxLookups) found_.clear();
-    const KeyRef found = search(path, true);
-    found_.emplace(folded_, found);
-    return found;
+    return remembered(found_, folded_, [&] { return search(path, true); });
 }
 
 Hive::KeyRef Hive::find_below(const KeyRef& parent, std::u16string_view path, std::size_t child) const {
@@ -294,11 +313,7 @@ Hive::KeyRef Hive::find_below(const KeyRef& parent, std::u16string_view path, st
         below_key_[2 * kUnits + i] = c < 0x80 && c > 1 ? (c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c)
                                                        : fold_path_unit(c);
     }
-    if (const auto it = found_below_.find(below_key_); it != found_below_.end()) return it->second;
-    if (found_below_.size() >= kMaxLookups) found_below_.clear();
-    const KeyRef found = search(path, false);
-    found_below_.emplace(below_key_, found);
-    return found;
+    return remembered(found_below_, below_key_, [&] { return search(path, false); });
 }
 
 Hive::KeyRef Hive::search(std::u16string_view path, bool folded) const {
