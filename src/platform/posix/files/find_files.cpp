@@ -40,7 +40,7 @@ FILETIME filetime_of(const struct timespec& time) {
 
 void copy_name(std::u16string_view name, WCHAR* out, std::size_t room) {
     const std::size_t length = std::min(name.size(), room - 1);
-    std::memcpy(out, name.data(), length * sizeof(WCHAR));
+    if (length > 0) std::memcpy(out, name.data(), length * sizeof(WCHAR));
     out[length] = 0;
 }
 
