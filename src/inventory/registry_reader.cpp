@@ -73,7 +73,7 @@ std::optional<WideString> ReadKey::String(const WideString& name) const {
     std::vector<unsigned char> larger;
     DWORD size = kFirstRead;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        unsigned char* data = reinterpret_cast<unsigned char*>(first);
+        auto* data = reinterpret_cast<unsigned char*>(first);
         if (attempt > 0) {
             larger.assign(size + sizeof(WCHAR), 0);
             data = larger.data();
