@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -65,9 +67,14 @@ public:
     // The key's sub key names as spelled, in Wine's order.
     std::vector<std::u16string> sub_keys(std::u16string_view path) const;
     std::vector<std::u16string> sub_keys(const KeyRef& key, std::u16string_view path) const;
+    // The same list shared, for a key that exists: remembered while the index is unchanged,
+    // so the walks of one key share it.
+    std::shared_ptr<const std::vector<std::u16string>> sub_key_list(const KeyRef& key, std::u16string_view path) const;
     // The value of that name (later sections of the same key win); empty name: the default value.
     std::optional<ValueData> value(std::u16string_view path, std::u16string_view name) const;
     std::optional<ValueData> value(const KeyRef& key, std::u16string_view name) const;
+    // The same without a copy: valid until the next lookup or change; null when there is none.
+    const ValueData* find_value(const KeyRef& key, std::u16string_view name) const;
     KeySummary summary(std::u16string_view path) const;
     // Every value of the key once (later sections win), in Wine's order: by folded name.
     std::vector<ParsedValue> values(std::u16string_view path) const;
@@ -168,10 +175,15 @@ private:
     mutable std::u16string value_folded_;         // the value name being looked up, folded
     mutable std::u16string link_folded_;          // the path looked along for links
     mutable std::size_t hint_ = 0;                // where the last search of the index ended
+    // Sub key lists by the key's place and path length (as find_below tells keys apart).
+    mutable std::map<std::tuple<std::size_t, std::size_t, std::size_t>,
+                     std::shared_ptr<const std::vector<std::u16string>>> sub_key_lists_;
     struct LastValue {
         std::optional<KeyRef> key;
         std::u16string folded_name;
-        std::optional<ValueData> data;
+        bool found = false;
+        ValueData data;
+        ValueData parsing; // a line being parsed, kept for its storage
     };
     mutable LastValue last_value_; // the value last read, until anything changes
 };
