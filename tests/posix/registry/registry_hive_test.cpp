@@ -451,3 +451,31 @@ TEST(RegistryHive, LookupsBelowAFoundKeyMatchTheWholePathsLookups) {
 }
 
 } // namespace
+
+namespace {
+
+// A kept sub key list and the last value read are what a fresh lookup gives, before and
+// after the index changes.
+TEST(RegistryHive, KeptSubKeyListsAndValuesFollowChanges) {
+    Hive hive(kHeader + "\n[P\\\\a] 1\n\"v\"=\"first\"\n\n[P\\\\B] 1\n\n[P\\\\B\\\\x] 1\n\n[p\\\\c\\\\y] 1\n"
+                        "\n[P\\\\\\xe9] 1\n\n[P\\\\A] 1\n\"v\"=\"cut\n");
+    const auto key = hive.find(u"P");
+    const auto names = hive.sub_key_list(key, u"P");
+    EXPECT_EQ(*names, (std::vector<std::u16string>{u"a", u"B", u"c", u"\xe9"}));
+    EXPECT_EQ(*names, hive.sub_keys(u"P"));
+    EXPECT_EQ(hive.sub_key_list(key, u"P"), names); // the same list, shared
+    // The value of a key whose later section holds a line that does not parse.
+    const auto a = hive.find(u"p\\A");
+    ASSERT_NE(hive.find_value(a, u"V"), nullptr);
+    EXPECT_EQ(hive.find_value(a, u"V")->bytes, sz(u"first").bytes);
+    EXPECT_EQ(hive.find_value(a, u"w"), nullptr);
+
+    hive.create_key(u"P\\D", kNow);
+    hive.set_value(u"P\\a", u"v", sz(u"second"), kNow);
+    const auto again = hive.find(u"P");
+    EXPECT_EQ(*hive.sub_key_list(again, u"P"), (std::vector<std::u16string>{u"a", u"B", u"c", u"D", u"\xe9"}));
+    EXPECT_EQ(*names, (std::vector<std::u16string>{u"a", u"B", u"c", u"\xe9"})); // a list handed out stays
+    EXPECT_EQ(hive.find_value(hive.find(u"P\\a"), u"v")->bytes, sz(u"second").bytes);
+}
+
+} // namespace

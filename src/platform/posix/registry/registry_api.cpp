@@ -80,9 +80,9 @@ LONG WINAPI RegCreateKeyExA(HKEY root, LPCSTR sub_key, DWORD, LPSTR, DWORD, REGS
 
 LONG WINAPI RegEnumKeyExA(HKEY handle, DWORD index, LPSTR name, LPDWORD name_length, LPDWORD, LPSTR key_class,
                           LPDWORD class_length, PFILETIME last_write) {
-    std::u16string found;
+    reg::SubKeyName found;
     if (const LONG status = reg::sub_key_name(handle, index, found); status != ERROR_SUCCESS) return status;
-    if (const LONG copied = copy_name(found, name, name_length); copied != ERROR_SUCCESS) return copied;
+    if (const LONG copied = copy_name(found.get(), name, name_length); copied != ERROR_SUCCESS) return copied;
     if (key_class != nullptr && class_length != nullptr && *class_length > 0) *key_class = '\0';
     if (class_length != nullptr) *class_length = 0;
     if (last_write != nullptr) *last_write = FILETIME{0, 0};

@@ -67,8 +67,8 @@ void for_each_record(std::string_view data, std::size_t key_line, std::size_t en
 }
 
 // Room for more elements at once; still growing by doubling, as a section added at a time needs.
-template <typename T>
-void make_room(std::vector<T>& items, std::size_t more) {
+template <typename Vector>
+void make_room(Vector& items, std::size_t more) {
     if (items.size() + more > items.capacity()) items.reserve(std::max(items.size() + more, 2 * items.capacity()));
 }
 
@@ -81,22 +81,24 @@ std::size_t next_key_line(std::string_view data, std::size_t from) {
     return std::string_view::npos;
 }
 
-// Whether a record is a value line of this folded name, told from its name alone.
-bool names_value(std::string_view content, std::u16string_view folded_name) {
-    if (content.empty()) return false;
-    if (content[0] == '@') return folded_name.empty();
-    if (content[0] != '"') return false;
+// Where the data of a record that is a value line of this folded name starts (its '='
+// as parse_value_line expects it), told from the name alone; npos for any other record.
+std::size_t value_data_of(std::string_view content, std::u16string_view folded_name) {
+    constexpr std::size_t kNone = std::string_view::npos;
+    if (content.empty()) return kNone;
+    if (content[0] == '@') return folded_name.empty() ? 1 : kNone;
+    if (content[0] != '"') return kNone;
     // Plain ASCII stands for itself: most names differ within their first bytes.
     std::size_t i = 1;
     for (; i < content.size(); ++i) {
         const auto c = static_cast<unsigned char>(content[i]);
-        if (c == '"') return i - 1 == folded_name.size();
+        if (c == '"') return i - 1 == folded_name.size() ? i + 1 : kNone;
         if (c == '\\' || c >= 0x80) break;
-        if (i - 1 >= folded_name.size() || (c >= 'A' && c <= 'Z' ? c + 0x20 : c) != folded_name[i - 1]) return false;
+        if (i - 1 >= folded_name.size() || (c >= 'A' && c <= 'Z' ? c + 0x20 : c) != folded_name[i - 1]) return kNone;
     }
     std::size_t end = 0;
     const auto name = unescape(content.substr(1), '"', end);
-    return name && fold_name(*name) == folded_name;
+    return name && fold_name(*name) == folded_name ? 1 + end : kNone;
 }
 
 } // namespace
@@ -105,14 +107,14 @@ Hive Hive::empty(std::string_view root_comment, bool win64) {
     Hive hive;
     hive.registry_file_ = true;
     hive.win64_ = win64;
-    hive.bytes_ = std::string(kHeader) + "\n;; All keys relative to " + std::string(root_comment) + "\n\n#arch=" +
-                  (win64 ? "win64" : "win32") + "\n";
+    hive.bytes_ = HiveText(std::string(kHeader) + "\n;; All keys relative to " + std::string(root_comment) +
+                           "\n\n#arch=" + (win64 ? "win64" : "win32") + "\n");
     hive.header_end_ = hive.bytes_.size();
     hive.saved_size_ = hive.bytes_.size();
     return hive;
 }
 
-Hive::Hive(std::string bytes) : bytes_(std::move(bytes)) {
+Hive::Hive(HiveText bytes) : bytes_(std::move(bytes)) {
     const std::string_view data(bytes_);
     saved_size_ = data.size();
     header_end_ = data.size();
@@ -255,16 +257,36 @@ void Hive::index_from(std::size_t offset) {
 void Hive::forget_lookups() {
     found_.clear();
     found_below_.clear();
+    sub_key_lists_.clear();
     last_value_ = {};
 }
 
+namespace {
+
+// What a memo holds for the key, or what search finds, then remembered: the key is hashed
+// once either way. Past kMaxLookups the memo starts again.
+template <typename Memo, typename Search>
+Hive::KeyRef remembered(Memo& memo, const std::u16string& key, const Search& search) {
+    auto [it, added] = memo.try_emplace(key);
+    if (!added) return it->second;
+    if (memo.size() > kMaxLookups) {
+        memo.clear();
+        it = memo.try_emplace(key).first;
+    }
+    try {
+        it->second = search();
+    } catch (...) {
+        memo.erase(it);
+        throw;
+    }
+    return it->second;
+}
+
+} // namespace
+
 Hive::KeyRef Hive::find(std::u16string_view path) const {
     fold_path(path, folded_);
-    if (const auto it = found_.find(folded_); it != found_.end()) return it->second;
-    if (found_.size() >= kMaxLookups) found_.clear();
-    const KeyRef found = search(path, true);
-    found_.emplace(folded_, found);
-    return found;
+    return remembered(found_, folded_, [&] { return search(path, true); });
 }
 
 Hive::KeyRef Hive::find_below(const KeyRef& parent, std::u16string_view path, std::size_t child) const {
@@ -291,11 +313,7 @@ Hive::KeyRef Hive::find_below(const KeyRef& parent, std::u16string_view path, st
         below_key_[2 * kUnits + i] = c < 0x80 && c > 1 ? (c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c)
                                                        : fold_path_unit(c);
     }
-    if (const auto it = found_below_.find(below_key_); it != found_below_.end()) return it->second;
-    if (found_below_.size() >= kMaxLookups) found_below_.clear();
-    const KeyRef found = search(path, false);
-    found_below_.emplace(below_key_, found);
-    return found;
+    return remembered(found_below_, below_key_, [&] { return search(path, false); });
 }
 
 Hive::KeyRef Hive::search(std::u16string_view path, bool folded) const {
@@ -374,8 +392,8 @@ namespace {
 // growing twice as long: lookups often go through keys in their order (an enumeration's
 // sub keys opened one by one), and then it lies next to where the last one ended. What
 // is left is searched by halves.
-template <typename Order>
-std::size_t first_not_before(const std::vector<std::size_t>& sorted, std::size_t hint, const Order& order) {
+template <typename Sorted, typename Order>
+std::size_t first_not_before(const Sorted& sorted, std::size_t hint, const Order& order) {
     constexpr std::size_t kLongestStep = 16;
     const std::size_t count = sorted.size();
     const auto before = [&](std::size_t at) { return order(sorted[at]) < 0; };
@@ -410,9 +428,8 @@ std::size_t first_not_before(const std::vector<std::size_t>& sorted, std::size_t
 
 // The run of sorted positions whose sections order as 0 against a key. A key that values
 // were appended to has a section for each: the end is searched, not walked.
-template <typename Order>
-std::pair<std::size_t, std::size_t> equal_run(const std::vector<std::size_t>& sorted, std::size_t hint,
-                                              const Order& order) {
+template <typename Sorted, typename Order>
+std::pair<std::size_t, std::size_t> equal_run(const Sorted& sorted, std::size_t hint, const Order& order) {
     const std::size_t at = first_not_before(sorted, hint, order);
     const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(at);
     if (first == sorted.end() || order(*first) != 0) return {at, at};
@@ -454,6 +471,18 @@ std::vector<ParsedValue> Hive::values(std::u16string_view path) const { return v
 
 std::vector<std::u16string> Hive::sub_keys(std::u16string_view path) const { return sub_keys(find(path), path); }
 
+std::shared_ptr<const std::vector<std::u16string>> Hive::sub_key_list(const KeyRef& key,
+                                                                     std::u16string_view path) const {
+    // Few keys are enumerated; past this many the memo starts again.
+    constexpr std::size_t kMaxLists = 4096;
+    const auto id = std::make_tuple(key.first, key.last, path.size());
+    if (const auto it = sub_key_lists_.find(id); it != sub_key_lists_.end()) return it->second;
+    if (sub_key_lists_.size() >= kMaxLists) sub_key_lists_.clear();
+    auto list = std::make_shared<const std::vector<std::u16string>>(sub_keys(key, path));
+    sub_key_lists_.emplace(id, list);
+    return list;
+}
+
 std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_view path) const {
     std::vector<std::u16string> names;
     const std::u16string prefix = with_separator(fold_path(path));
@@ -487,6 +516,25 @@ std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_vie
             start = name.position();
             if (start > 0 && escaped[start - 1] == '\\') front = escaped.substr(0, start);
         }
+        // A child named in plain ASCII, the common case, is taken as its bytes stand.
+        std::size_t plain = start;
+        while (plain < escaped.size() && static_cast<unsigned char>(escaped[plain]) < 0x80 && escaped[plain] != '\\') {
+            ++plain;
+        }
+        if (plain == escaped.size() || escaped.substr(plain, 2) == "\\\\") {
+            if (plain == start) continue; // an empty component
+            child = escaped.substr(0, plain);
+            folded.resize(plain - start);
+            for (std::size_t i = start; i < plain; ++i) {
+                const auto c = static_cast<unsigned char>(escaped[i]);
+                folded[i - start] = static_cast<char16_t>(static_cast<unsigned>(c - 'A') < 26u ? c + 32 : c == 0 ? 1 : c);
+            }
+            if (!names.empty() && folded == last_folded) continue;
+            last_folded = folded;
+            names.emplace_back(escaped.begin() + static_cast<std::ptrdiff_t>(start),
+                               escaped.begin() + static_cast<std::ptrdiff_t>(plain));
+            continue;
+        }
         // Only the child's part of the name is decoded, and spelt out only once a child.
         FoldedName name(escaped.substr(start));
         folded.clear();
@@ -508,34 +556,49 @@ std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_vie
 }
 
 std::optional<ValueData> Hive::value(const KeyRef& range, std::u16string_view name) const {
+    const ValueData* found = find_value(range, name);
+    if (found == nullptr) return std::nullopt;
+    return *found;
+}
+
+const ValueData* Hive::find_value(const KeyRef& range, std::u16string_view name) const {
     fold_name(name, value_folded_);
     const std::u16string& folded_name = value_folded_;
+    LastValue& last = last_value_;
     // A value is often asked for twice in a row, for its size and then for its data.
-    if (last_value_.key && last_value_.key->first == range.first && last_value_.key->last == range.last &&
-        last_value_.folded_name == folded_name) {
-        return last_value_.data;
+    if (last.key && last.key->first == range.first && last.key->last == range.last &&
+        last.folded_name == folded_name) {
+        return last.found ? &last.data : nullptr;
     }
-    std::optional<ValueData> found;
+    // The data goes into storage kept for it, so reads reuse it.
+    last.key.reset();
+    bool found = false;
     for (std::size_t r = range.first; r < range.last; ++r) {
         if (const auto body = bodies_.find(sorted_[r]); body != bodies_.end()) {
             for (const Line& line : body->second.lines) {
-                if (line.value && line.folded_name == folded_name) found = line.value->data;
+                if (!line.value || line.folded_name != folded_name) continue;
+                last.data.type = line.value->data.type;
+                last.data.bytes.assign(line.value->data.bytes);
+                found = true;
             }
             continue;
         }
-        // A section not taken apart yet is read in place: only the line of the name is parsed.
+        // A section not taken apart yet is read in place: only the data of the name's line
+        // is parsed, into room of its own, so that a line that does not parse leaves the
+        // value found before it.
         const Section& section = sections_[sorted_[r]];
         for_each_record(bytes_, section.key_line, section.end, [&](std::string_view record) {
             const std::string_view content = without_line_end(record);
-            if (!names_value(content, folded_name)) return;
-            if (auto value = parse_value_line(content)) found = std::move(value->data);
+            const std::size_t data = value_data_of(content, folded_name);
+            if (data == std::string_view::npos || !parse_value_data(content.substr(data), last.parsing)) return;
+            std::swap(last.data, last.parsing);
+            found = true;
         });
     }
-    // Kept in storage of their own, so the next reads reuse it.
-    last_value_.key = range;
-    last_value_.folded_name = folded_name;
-    last_value_.data = found;
-    return found;
+    last.key = range;
+    last.folded_name.assign(folded_name);
+    last.found = found;
+    return found ? &last.data : nullptr;
 }
 
 std::vector<ParsedValue> Hive::values(const KeyRef& range) const {
@@ -846,7 +909,7 @@ void Hive::render_merged(const std::vector<std::size_t>& group, std::string& out
 }
 
 std::string Hive::serialize() const {
-    if (!changed()) return bytes_;
+    if (!changed()) return std::string(bytes_.view());
     const std::string_view data(bytes_);
     // Sections whose key line could not be read go with the named section before them.
     std::map<std::size_t, std::vector<std::size_t>> followers;

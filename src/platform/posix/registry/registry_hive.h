@@ -7,13 +7,17 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "platform/posix/large_block_allocator.h"
+#include "platform/posix/registry/hive_text.h"
 #include "platform/posix/registry/registry_text.h"
 
 namespace vandrel::posix::reg {
@@ -35,7 +39,8 @@ public:
     // A hive with no keys, written with this header when saved.
     static Hive empty(std::string_view root_comment, bool win64);
     // Indexes a file's bytes. A file that does not begin with Wine's header holds no keys.
-    explicit Hive(std::string bytes);
+    explicit Hive(HiveText bytes);
+    explicit Hive(std::string_view bytes) : Hive(HiveText(bytes)) {}
 
     Hive(Hive&&) = default;
     Hive& operator=(Hive&&) = default;
@@ -62,9 +67,14 @@ public:
     // The key's sub key names as spelled, in Wine's order.
     std::vector<std::u16string> sub_keys(std::u16string_view path) const;
     std::vector<std::u16string> sub_keys(const KeyRef& key, std::u16string_view path) const;
+    // The same list shared, for a key that exists: remembered while the index is unchanged,
+    // so the walks of one key share it.
+    std::shared_ptr<const std::vector<std::u16string>> sub_key_list(const KeyRef& key, std::u16string_view path) const;
     // The value of that name (later sections of the same key win); empty name: the default value.
     std::optional<ValueData> value(std::u16string_view path, std::u16string_view name) const;
     std::optional<ValueData> value(const KeyRef& key, std::u16string_view name) const;
+    // The same without a copy: valid until the next lookup or change; null when there is none.
+    const ValueData* find_value(const KeyRef& key, std::u16string_view name) const;
     KeySummary summary(std::u16string_view path) const;
     // Every value of the key once (later sections win), in Wine's order: by folded name.
     std::vector<ParsedValue> values(std::u16string_view path) const;
@@ -141,15 +151,16 @@ private:
     std::size_t add_section(std::u16string_view path, std::int64_t now_ns, std::string_view lines = {});
     void render_merged(const std::vector<std::size_t>& group, std::string& out) const;
 
-    std::string bytes_;
+    HiveText bytes_;
     std::size_t saved_size_ = 0;  // bytes_ up to here are in the file
     std::size_t header_end_ = 0;
     bool registry_file_ = false;
     bool win64_ = false;
     bool rewrite_needed_ = false;
     std::size_t repeated_bytes_ = 0; // in sections that repeat a key or stand out of order
-    std::vector<Section> sections_;   // file order
-    std::vector<std::size_t> sorted_; // named sections by folded path, then file order
+    // The index has room for a section every 32 bytes of text: a large hive's is in huge pages too.
+    std::vector<Section, LargeBlockAllocator<Section>> sections_;         // file order
+    std::vector<std::size_t, LargeBlockAllocator<std::size_t>> sorted_; // named sections by folded path, then file order
     std::size_t run_end_ = 0;         // sections_ before this are in sorted order
     // What lookups learn is kept in the hive even by const ones, so one hive is used by one
     // thread at a time (the store holds its lock around every use).
@@ -164,10 +175,15 @@ private:
     mutable std::u16string value_folded_;         // the value name being looked up, folded
     mutable std::u16string link_folded_;          // the path looked along for links
     mutable std::size_t hint_ = 0;                // where the last search of the index ended
+    // Sub key lists by the key's place and path length (as find_below tells keys apart).
+    mutable std::map<std::tuple<std::size_t, std::size_t, std::size_t>,
+                     std::shared_ptr<const std::vector<std::u16string>>> sub_key_lists_;
     struct LastValue {
         std::optional<KeyRef> key;
         std::u16string folded_name;
-        std::optional<ValueData> data;
+        bool found = false;
+        ValueData data;
+        ValueData parsing; // a line being parsed, kept for its storage
     };
     mutable LastValue last_value_; // the value last read, until anything changes
 };

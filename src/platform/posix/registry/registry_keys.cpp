@@ -87,9 +87,10 @@ LONG usable(HKEY handle, REGSAM needed, std::shared_ptr<OpenKey>& key) {
     return ERROR_SUCCESS;
 }
 
-LONG name_at(const std::vector<std::u16string>& names, DWORD index, std::u16string& name) {
-    if (index >= names.size()) return ERROR_NO_MORE_ITEMS;
-    name = names[index];
+LONG name_at(const std::shared_ptr<const std::vector<std::u16string>>& names, DWORD index, SubKeyName& name) {
+    if (index >= names->size()) return ERROR_NO_MORE_ITEMS;
+    name.list = names;
+    name.index = index;
     return ERROR_SUCCESS;
 }
 
@@ -129,7 +130,7 @@ LONG open_key(HKEY root, std::u16string_view sub_key, REGSAM access, bool create
     return ERROR_SUCCESS;
 }
 
-LONG sub_key_name(HKEY handle, DWORD index, std::u16string& name) {
+LONG sub_key_name(HKEY handle, DWORD index, SubKeyName& name) {
     std::shared_ptr<OpenKey> key;
     if (const LONG status = usable(handle, KEY_ENUMERATE_SUB_KEYS, key); status != ERROR_SUCCESS) return status;
     // An enumeration lists the names the hive held at its first index; the next indexes
@@ -137,7 +138,7 @@ LONG sub_key_name(HKEY handle, DWORD index, std::u16string& name) {
     // file's state once, not n times.
     if (index > 0) {
         std::lock_guard<std::mutex> guard(key->mutex);
-        if (key->cache.sub_keys) return name_at(*key->cache.sub_keys, index, name);
+        if (key->cache.sub_keys) return name_at(key->cache.sub_keys, index, name);
     }
     return read_hive(key->location.hive, [&](const Hive& hive, std::uint64_t generation) {
         std::lock_guard<std::mutex> guard(key->mutex);
@@ -145,10 +146,10 @@ LONG sub_key_name(HKEY handle, DWORD index, std::u16string& name) {
         if (!place.exists) return ERROR_KEY_DELETED;
         KeyCache& cache = key->cache;
         if (!cache.sub_keys || cache.generation != generation) {
-            cache.sub_keys = std::make_shared<const std::vector<std::u16string>>(hive.sub_keys(place, key->location.path));
+            cache.sub_keys = hive.sub_key_list(place, key->location.path);
             cache.generation = generation;
         }
-        return name_at(*cache.sub_keys, index, name);
+        return name_at(cache.sub_keys, index, name);
     });
 }
 
@@ -184,21 +185,20 @@ void put_summary(const KeySummary& summary, LPDWORD sub_keys, LPDWORD max_sub_ke
 LONG query_value(HKEY handle, std::u16string_view name, ValueData& value) {
     std::shared_ptr<OpenKey> key;
     if (const LONG status = usable(handle, KEY_QUERY_VALUE, key); status != ERROR_SUCCESS) return status;
-    std::optional<ValueData> found;
-    const LONG status = read_cached_hive(key->location.hive, [&](const Hive& hive, std::uint64_t generation) {
+    return read_cached_hive(key->location.hive, [&](const Hive& hive, std::uint64_t generation) {
         Hive::KeyRef place;
         {
             std::lock_guard<std::mutex> guard(key->mutex);
             place = place_of(*key, hive, generation);
         }
         if (!place.exists) return ERROR_KEY_DELETED;
-        found = hive.value(place, name);
+        const ValueData* found = hive.find_value(place, name);
+        if (found == nullptr) return ERROR_FILE_NOT_FOUND;
+        // Copied while the hive is held, into the caller's storage as it stands.
+        value.type = found->type;
+        value.bytes.assign(found->bytes);
         return ERROR_SUCCESS;
     });
-    if (status != ERROR_SUCCESS) return status;
-    if (!found) return ERROR_FILE_NOT_FOUND;
-    value = std::move(*found);
-    return ERROR_SUCCESS;
 }
 
 LONG value_at(HKEY handle, DWORD index, ParsedValue& value) {

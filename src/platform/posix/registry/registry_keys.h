@@ -2,9 +2,11 @@
 #ifndef VANDREL_POSIX_REGISTRY_KEYS_H
 #define VANDREL_POSIX_REGISTRY_KEYS_H
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/posix/registry/registry_hive.h"
 #include "platform/posix/win32_types.h"
@@ -16,8 +18,14 @@ bool is_string_type(DWORD type);
 // Opens (or creates) the sub key below root in the view the access asks for.
 LONG open_key(HKEY root, std::u16string_view sub_key, REGSAM access, bool create, PHKEY result,
               LPDWORD disposition);
+// A sub key name, held by the list of the enumeration it came from.
+struct SubKeyName {
+    std::shared_ptr<const std::vector<std::u16string>> list;
+    std::size_t index = 0;
+    const std::u16string& get() const { return (*list)[index]; }
+};
 // The name of the sub key at an index, in Wine's order.
-LONG sub_key_name(HKEY handle, DWORD index, std::u16string& name);
+LONG sub_key_name(HKEY handle, DWORD index, SubKeyName& name);
 LONG key_summary(HKEY handle, KeySummary& summary);
 // The counts and sizes RegQueryInfoKey reports, into the outputs that are given.
 void put_summary(const KeySummary& summary, LPDWORD sub_keys, LPDWORD max_sub_key_length, LPDWORD max_class_length,

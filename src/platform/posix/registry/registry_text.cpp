@@ -131,7 +131,14 @@ std::optional<std::u16string> unescape(std::string_view text, char terminator, s
     std::u16string out;
     // No more units than bytes, nor many fewer in the text of most files.
     out.reserve(terminator != '\0' ? std::min(text.size(), text.find(terminator)) : text.size());
+    // The plain ASCII run at the start, most texts whole, is widened in one go.
     std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || c == '\\' || (c == static_cast<unsigned char>(terminator) && terminator != '\0')) break;
+        ++i;
+    }
+    out.assign(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i));
     while (i < text.size()) {
         const char c = text[i];
         if (c == terminator && terminator != '\0') {
@@ -258,14 +265,18 @@ std::optional<ParsedValue> parse_value_line(std::string_view line) {
     } else {
         return std::nullopt;
     }
-    if (i >= line.size() || line[i] != '=') return std::nullopt;
-    std::string_view data = line.substr(i + 1);
+    if (!parse_value_data(line.substr(i), value.data)) return std::nullopt;
+    return value;
+}
 
+bool parse_value_data(std::string_view line, ValueData& out) {
+    if (line.empty() || line[0] != '=') return false;
+    std::string_view data = line.substr(1);
     std::uint32_t string_type = 1;
     if (data.substr(0, 3) == "str") {
         std::size_t k = 3;
         const auto type = parse_type_suffix(data, k);
-        if (!type) return std::nullopt;
+        if (!type) return false;
         string_type = *type;
         data = data.substr(k);
     }
@@ -274,8 +285,10 @@ std::optional<ParsedValue> parse_value_line(std::string_view line) {
         // them), goes straight into UTF-16LE; anything else is decoded below.
         if (const std::size_t close = data.find('"', 1); close != std::string_view::npos) {
             const std::string_view text = data.substr(1, close - 1);
-            // Zeroed at once, so only the low byte of each unit is written.
-            std::string bytes(2 * text.size() + 2, '\0');
+            // Zeroed at once, so only the low byte of each unit is written; the storage
+            // out already has is reused.
+            std::string& bytes = out.bytes;
+            bytes.assign(2 * text.size() + 2, '\0');
             std::size_t units = 0;
             bool plain = true;
             for (std::size_t i = 0; i < text.size() && plain; ++i) {
@@ -285,22 +298,21 @@ std::optional<ParsedValue> parse_value_line(std::string_view line) {
                 bytes[2 * units++] = c;
             }
             if (plain) {
-                if (!only_blank(data.substr(close + 1))) return std::nullopt;
-                value.data.type = string_type;
+                if (!only_blank(data.substr(close + 1))) return false;
+                out.type = string_type;
                 bytes.resize(2 * units + 2); // the text and its NUL
-                value.data.bytes = std::move(bytes);
-                return value;
+                return true;
             }
         }
         std::size_t end = 0;
         auto text = unescape(data.substr(1), '"', end);
-        if (!text || !only_blank(data.substr(1 + end))) return std::nullopt;
-        value.data.type = string_type;
-        value.data.bytes = utf16le_bytes(*text);
-        value.data.bytes.append(2, '\0');
-        return value;
+        if (!text || !only_blank(data.substr(1 + end))) return false;
+        out.type = string_type;
+        out.bytes = utf16le_bytes(*text);
+        out.bytes.append(2, '\0');
+        return true;
     }
-    if (string_type != 1) return std::nullopt;
+    if (string_type != 1) return false;
     if (data.substr(0, 6) == "dword:") {
         std::uint32_t number = 0;
         std::size_t k = 6;
@@ -309,30 +321,31 @@ std::optional<ParsedValue> parse_value_line(std::string_view line) {
             number = number * 16 + static_cast<std::uint32_t>(hex_digit(data[k++]));
             ++digits;
         }
-        if (digits == 0 || !only_blank(data.substr(k))) return std::nullopt;
-        value.data.type = 4;
-        for (int b = 0; b < 4; ++b) value.data.bytes += static_cast<char>((number >> (8 * b)) & 0xFF);
-        return value;
+        if (digits == 0 || !only_blank(data.substr(k))) return false;
+        out.type = 4;
+        out.bytes.clear();
+        for (int b = 0; b < 4; ++b) out.bytes += static_cast<char>((number >> (8 * b)) & 0xFF);
+        return true;
     }
     if (data.substr(0, 3) == "hex") {
         std::size_t k = 3;
         std::uint32_t type = 3;
         if (k < data.size() && data[k] == '(') {
             const auto suffix = parse_type_suffix(data, k);
-            if (!suffix) return std::nullopt;
+            if (!suffix) return false;
             type = *suffix;
         } else if (k < data.size() && data[k] == ':') {
             ++k;
         } else {
-            return std::nullopt;
+            return false;
         }
         auto bytes = parse_hex_bytes(data.substr(k));
-        if (!bytes) return std::nullopt;
-        value.data.type = type;
-        value.data.bytes = std::move(*bytes);
-        return value;
+        if (!bytes) return false;
+        out.type = type;
+        out.bytes = std::move(*bytes);
+        return true;
     }
-    return std::nullopt;
+    return false;
 }
 
 std::string format_value_line(std::u16string_view name, const ValueData& data) {

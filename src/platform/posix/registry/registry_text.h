@@ -47,6 +47,9 @@ std::string format_time_line(std::int64_t unix_nanoseconds);
 // One value line, continuation lines joined (without their "\\\n  ") and
 // without the line end. nullopt when it is not a value line Wine would read.
 std::optional<ParsedValue> parse_value_line(std::string_view line);
+// The part of a value line from the '=' after its name on, into out; false when it is
+// not data Wine would read (out may then hold anything).
+bool parse_value_data(std::string_view line, ValueData& out);
 // A value line as Wine writes it, with its newline.
 std::string format_value_line(std::u16string_view name, const ValueData& data);
 

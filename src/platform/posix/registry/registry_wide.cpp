@@ -56,10 +56,10 @@ LONG WINAPI RegCreateKeyExW(HKEY root, LPCWSTR sub_key, DWORD, LPWSTR, DWORD, RE
 LONG WINAPI RegEnumKeyExW(HKEY handle, DWORD index, LPWSTR name, LPDWORD name_length, LPDWORD reserved,
                           LPWSTR key_class, LPDWORD class_length, PFILETIME last_write) {
     if (name == nullptr || name_length == nullptr || reserved != nullptr) return ERROR_INVALID_PARAMETER;
-    std::u16string found;
+    reg::SubKeyName found;
     if (const LONG status = reg::sub_key_name(handle, index, found); status != ERROR_SUCCESS) return status;
     if (key_class != nullptr && class_length != nullptr && *class_length == 0) return ERROR_MORE_DATA;
-    if (const LONG copied = copy_name(found, name, name_length); copied != ERROR_SUCCESS) return copied;
+    if (const LONG copied = copy_name(found.get(), name, name_length); copied != ERROR_SUCCESS) return copied;
     if (key_class != nullptr && class_length != nullptr) *key_class = 0;
     if (class_length != nullptr) *class_length = 0;
     if (last_write != nullptr) *last_write = FILETIME{0, 0};
@@ -110,7 +110,15 @@ LONG WINAPI RegQueryInfoKeyW(HKEY handle, LPWSTR key_class, LPDWORD class_length
 LONG WINAPI RegQueryValueExW(HKEY handle, LPCWSTR value_name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                              LPDWORD data_length) {
     if ((data != nullptr && data_length == nullptr) || reserved != nullptr) return ERROR_INVALID_PARAMETER;
-    reg::ValueData value;
+    // Read into storage this thread reuses: a value no larger than one read before costs
+    // no allocation. A large one is not kept past the call.
+    constexpr std::size_t kKeptBytes = 4096;
+    thread_local reg::ValueData value;
+    struct Trim {
+        ~Trim() {
+            if (value.bytes.capacity() > kKeptBytes) std::string().swap(value.bytes);
+        }
+    } trim;
     if (const LONG status = reg::query_value(handle, name_of(value_name), value); status != ERROR_SUCCESS) {
         return status;
     }
