@@ -65,4 +65,35 @@ TEST(RegistryKeyName, FindsTheEndOfNamesThatDecode) {
     for (const auto& c : cases) EXPECT_EQ(reg::key_name_end(c.line), c.end) << c.line;
 }
 
+TEST(RegistryKeyName, FindsTheEndOfLongNamesWhereverTheirEscapesAndBytesPastAsciiStand) {
+    // Names past eight bytes, with separators, escapes and bytes past 0x7F in their first
+    // eight bytes, across the eighth and in the last few.
+    const struct {
+        std::string name;
+        bool decodes;
+    } cases[] = {
+        {"Software\\\\Classes\\\\CLSID\\\\{00000000-0000}", true},
+        {"1234567\\\\89", true},
+        {"1234567\\]89abcdef", true},           // an escaped bracket across the eighth byte
+        {"123456789abc\\]de", true},           // and in the last bytes
+        {"12345678\\\\\\]9", true},          // a separator, then an escaped bracket
+        {"\\\\\\\\12345678", true},           // two separators first
+        {"caf\xc3\xa9 au lait\\\\x", true},
+        {"1234567\\x41 with an escape", true},
+        {"ab\\cd\\]efghij", true},              // two escapes, the second a bracket
+        {"abcdefgh\\ijklmn\\]op", true},
+        {"long plain name \xff", false},
+        {"\xfflong plain name", false},
+        {"long plain\\\\name\xc3", false},
+        {"1234567\xc3", false},
+    };
+    for (const auto& c : cases) {
+        const std::string line = "[" + c.name + "] 1700000000";
+        EXPECT_EQ(reg::key_name_end(line), c.decodes ? 1 + c.name.size() : std::string::npos) << c.name;
+    }
+    // A bracket escaped where it would end the name leaves the line without an end.
+    EXPECT_EQ(reg::key_name_end("[twelve bytes\\] 1"), std::string::npos);
+    EXPECT_EQ(reg::key_name_end("[1234567\\] 1"), std::string::npos);
+}
+
 } // namespace

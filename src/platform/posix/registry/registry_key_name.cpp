@@ -87,13 +87,18 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
 
 // Whether no byte is past 0x7F, looked at eight at a time.
 bool all_ascii(std::string_view text) {
-    std::size_t i = 0;
-    for (std::uint64_t bytes = 0; i + 8 <= text.size(); i += 8) {
-        std::memcpy(&bytes, text.data() + i, 8);
-        if ((bytes & 0x8080808080808080ULL) != 0) return false;
+    if (text.size() >= 8) {
+        // The last eight bytes overlap those before them, which does no harm here.
+        std::uint64_t bytes = 0;
+        for (std::size_t i = 0; i + 8 < text.size(); i += 8) {
+            std::memcpy(&bytes, text.data() + i, 8);
+            if ((bytes & kHighBits) != 0) return false;
+        }
+        std::memcpy(&bytes, text.data() + text.size() - 8, 8);
+        return (bytes & kHighBits) == 0;
     }
-    for (; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
     return true;
 }
