@@ -398,7 +398,7 @@ TEST_F(FolderCacheTest, FileSystemsAreAskedOncePerDeviceUntilTheMountsChange) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
         const std::string file = sandbox.WinPath("First\\run.exe");
         if (!(attributes_of(file) == kFile)) _exit(2);  // the child's first lookup starts its own watches
         count();
