@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/win32_api.h"
@@ -20,8 +22,17 @@ using vandrel::test::Sandbox;
 
 constexpr int kErrors[] = {EIO, EACCES, ENOSPC, EINTR};
 
+// Writes the file again with the same bytes: a kept buffer of it goes.
+void write_again(const Sandbox& box, const std::string& relative) {
+    std::ifstream in(box.HostPath(relative), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream out(box.HostPath(relative), std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
 // A failed read is not remembered: the size query that met it gives 0, and
-// the next one reads the file again; a failure that lasts gives 0 for every file.
+// the next one reads the file again; a failure that lasts gives 0 for every
+// file that must be read.
 TEST(VersionFaults, AFailedOpenIsNotRemembered) {
     Sandbox box;
     const std::string one = vandrel::test::WriteNetscape(box, "ns/one.exe", 7, 1);
@@ -29,8 +40,9 @@ TEST(VersionFaults, AFailedOpenIsNotRemembered) {
     DWORD handle = 0;
     const DWORD size = GetFileVersionInfoSizeA(one.c_str(), &handle);
     ASSERT_GT(size, 0u);
+    write_again(box, "ns/one.exe");
     FaultInjection faults;
-    // Each size query of another file than the last opens it once.
+    // Each size query of a file not read since it was written opens it once.
     faults.FailNth(Call::open, 2, EIO);
     EXPECT_EQ(GetFileVersionInfoSizeA(two.c_str(), &handle), size);
     EXPECT_EQ(GetFileVersionInfoSizeA(one.c_str(), &handle), 0u);
@@ -38,6 +50,8 @@ TEST(VersionFaults, AFailedOpenIsNotRemembered) {
     EXPECT_EQ(GetFileVersionInfoSizeA(one.c_str(), &handle), size);
     EXPECT_EQ(GetBrowserVersion(one.c_str(), nullptr), BROWSER_NS_7);
 
+    write_again(box, "ns/one.exe");
+    write_again(box, "ns/two.exe");
     faults.FailNth(Call::open, 1, EACCES, true);
     EXPECT_EQ(GetFileVersionInfoSizeA(two.c_str(), &handle), 0u);
     EXPECT_EQ(GetFileVersionInfoSizeA(one.c_str(), &handle), 0u);

@@ -95,11 +95,13 @@ void install_all(SyscallTable& t) {
     install<Call::lstat, &SyscallTable::lstat>(t);
     install<Call::fstat, &SyscallTable::fstat>(t);
     install<Call::statfs, &SyscallTable::statfs>(t);
+    install<Call::fstatfs, &SyscallTable::fstatfs>(t);
     install<Call::lock, &SyscallTable::lock>(t);
     install<Call::readlink, &SyscallTable::readlink>(t);
     install<Call::opendir, &SyscallTable::opendir>(t);
     install<Call::readdir, &SyscallTable::readdir>(t);
     install<Call::closedir, &SyscallTable::closedir>(t);
+    install<Call::getdents64, &SyscallTable::getdents64>(t);
     install<Call::clock_gettime, &SyscallTable::clock_gettime>(t);
     install<Call::getpid, &SyscallTable::getpid>(t);
     install<Call::getuid, &SyscallTable::getuid>(t);
@@ -114,7 +116,7 @@ static_assert(sizeof(SyscallTable) == kCallKinds * sizeof(void*), "a system call
 
 constexpr std::array<const char*, kCallKinds> kNames = {
     "open", "close", "read", "pread", "write", "fsync", "fdatasync", "ftruncate", "rename", "unlink",
-    "mkdir", "stat", "lstat", "fstat", "statfs", "lock", "readlink", "opendir", "readdir", "closedir", "clock_gettime",
+    "mkdir", "stat", "lstat", "fstat", "statfs", "fstatfs", "lock", "readlink", "opendir", "readdir", "closedir", "getdents64", "clock_gettime",
     "getpid", "getuid", "inotify_init1", "inotify_add_watch", "inotify_rm_watch", "poll",
 };
 

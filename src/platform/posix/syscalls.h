@@ -29,12 +29,15 @@ struct SyscallTable {
     int (*lstat)(const char* path, struct stat* info);
     int (*fstat)(int fd, struct stat* info);
     int (*statfs)(const char* path, struct statfs* info);
+    int (*fstatfs)(int fd, struct statfs* info);
     // fcntl with F_GETLK, F_SETLK or F_SETLKW.
     int (*lock)(int fd, int command, struct flock* lock);
     ssize_t (*readlink)(const char* path, char* buffer, size_t size);
     DIR* (*opendir)(const char* path);
     struct dirent* (*readdir)(DIR* dir);
     int (*closedir)(DIR* dir);
+    // The entries of an open folder, from its position on, as the kernel packs them (struct dirent64).
+    ssize_t (*getdents64)(int fd, void* buffer, size_t size);
     int (*clock_gettime)(clockid_t clock, struct timespec* time);
     pid_t (*getpid)();
     uid_t (*getuid)();

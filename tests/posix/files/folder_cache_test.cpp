@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sched.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,9 +95,9 @@ public:
             ++checks;
             return default_syscalls().lstat(path, info);
         };
-        syscalls().opendir = [](const char* path) {
+        syscalls().getdents64 = [](int fd, void* buffer, size_t size) {
             ++reads;
-            return default_syscalls().opendir(path);
+            return default_syscalls().getdents64(fd, buffer, size);
         };
     }
     ~CallCounter() { syscalls() = default_syscalls(); }
@@ -331,6 +334,55 @@ TEST_F(FolderCacheTest, LostEventsDropEveryListing) {
     CallCounter counter;
     EXPECT_EQ(attributes_of(sandbox.WinPath("Apps\\none.exe")), kNoFile);
     EXPECT_EQ(CallCounter::checks.load(), 0);
+}
+
+// The type of a file system is asked once per device, not per watch; a change
+// of the mount table has every device asked again, and shows what a mount hides.
+TEST_F(FolderCacheTest, FileSystemsAreAskedOncePerDeviceUntilTheMountsChange) {
+    static std::atomic<int> asked;
+    asked = 0;
+    const auto count = [] {
+        syscalls().statfs = [](const char* path, struct statfs* info) {
+            ++asked;
+            return default_syscalls().statfs(path, info);
+        };
+        syscalls().fstatfs = [](int fd, struct statfs* info) {
+            ++asked;
+            return default_syscalls().fstatfs(fd, info);
+        };
+    };
+    count();
+    ASSERT_EQ(attributes_of(sandbox.WriteFile("First/run.exe", "x")), kFile);
+    ASSERT_GT(asked.load(), 0);
+    asked = 0;
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(attributes_of(sandbox.WriteFile("Next " + std::to_string(i) + "/run.exe", "x")), kFile);
+    }
+    EXPECT_EQ(asked.load(), 0);
+    syscalls() = default_syscalls();
+
+    // A mount in a namespace of its own, in a child, so that this process keeps its mounts.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        const std::string file = sandbox.WinPath("First\\run.exe");
+        if (!(attributes_of(file) == kFile)) _exit(2);  // the child's first lookup starts its own watches
+        count();
+        asked = 0;
+        if (!(attributes_of(file) == kFile) || asked.load() != 0) _exit(3);
+        if (mount("none", sandbox.HostPath("First").c_str(), "tmpfs", 0, nullptr) != 0) _exit(77);
+        // A folder off the new mount: its device is asked again all the same.
+        if (!(attributes_of(sandbox.WinPath("Next 0\\run.exe")) == kFile) || asked.load() == 0) _exit(4);
+        if (!(attributes_of(file) == kNoFile)) _exit(5);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

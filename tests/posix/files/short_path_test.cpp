@@ -74,9 +74,9 @@ public:
             ++stats;
             return default_syscalls().lstat(path, info);
         };
-        syscalls().readdir = [](DIR* dir) {
+        syscalls().getdents64 = [](int fd, void* buffer, size_t size) {
             ++readdirs;
-            return default_syscalls().readdir(dir);
+            return default_syscalls().getdents64(fd, buffer, size);
         };
     }
     ~CallCounter() { syscalls() = default_syscalls(); }
@@ -376,15 +376,19 @@ TEST_F(ShortPathCacheDesign, CacheBeyondItsBoundsDropsTheLeastRecentlyUsed) {
 TEST_F(ShortPathTest, FailingFolderReadsGiveZero) {
     const std::string path = sandbox.WriteFile("Fresh Folder/run.exe", "x");
     clear_folder_listings();
-    syscalls().opendir = [](const char*) -> DIR* {
-        errno = EACCES;
-        return nullptr;
+    // A folder that cannot be opened, then one whose read fails.
+    syscalls().open = [](const char* file, int flags, mode_t mode) {
+        if ((flags & O_DIRECTORY) != 0) {
+            errno = EACCES;
+            return -1;
+        }
+        return default_syscalls().open(file, flags, mode);
     };
     EXPECT_EQ(short_of(path).count, 0u);
     syscalls() = default_syscalls();
-    syscalls().readdir = [](DIR*) -> struct dirent* {
+    syscalls().getdents64 = [](int, void*, size_t) -> ssize_t {
         errno = EIO;
-        return nullptr;
+        return -1;
     };
     EXPECT_EQ(short_of(path).count, 0u);
     syscalls() = default_syscalls();

@@ -2,6 +2,7 @@
 // crash, another process or a damaged file never loses what is there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 #include "list/browser_list.h"
 #include "platform/posix/syscalls.h"
@@ -258,6 +260,66 @@ TEST_F(RegistryStoreTest, AValueThatFailsToSaveUsesUpItsNumberAndLeavesTheFileWh
     for (const auto& entry : fs::directory_iterator(sandbox_.Prefix())) {
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }
+}
+
+// Reports a size smaller than the file's for a large file, as for one that grew since it was looked at.
+int fstat_short(int fd, struct stat* info) {
+    const int result = vandrel::posix::default_syscalls().fstat(fd, info);
+    if (result == 0 && info->st_size > 1000000) info->st_size = 100;
+    return result;
+}
+
+TEST_F(RegistryStoreTest, AHiveLargerThanABlockOfItsOwnIsReadChangedAndSavedWhole) {
+    // Past the size at which the text and both index arrays are mapped on their own.
+    constexpr int kKeys = 150000;
+    std::string text = kUserHeader;
+    std::vector<std::string> sections;
+    for (int i = 0; i < kKeys; ++i) {
+        std::string number = std::to_string(i);
+        sections.push_back("\n[Software\\\\Big\\\\K" + std::string(6 - number.size(), '0') + number + "] 1\n\"v\"=\"" +
+                           number + "\"\n");
+        text += sections.back();
+    }
+    ASSERT_GT(text.size(), 5u << 20);
+    WriteText(UserReg(), text);
+
+    // Read with a size too small at first, so that the text grows while it is read.
+    syscalls().fstat = &fstat_short;
+    EXPECT_STREQ(ReadRegString("Software\\Big\\K000000", "v", HKEY_CURRENT_USER, ""), "0");
+    syscalls() = vandrel::posix::default_syscalls();
+    for (const int i : {1, kKeys / 2, kKeys - 1}) {
+        std::string number = std::to_string(i);
+        const std::string key = "Software\\Big\\K" + std::string(6 - number.size(), '0') + number;
+        EXPECT_STREQ(ReadRegString(key.c_str(), "v", HKEY_CURRENT_USER, ""), number.c_str()) << key;
+    }
+
+    // A new key: read again at its size, the text grows past its room in memory and the
+    // key is added at the end of the file.
+    ASSERT_TRUE(WriteRegString("Software\\Zed", "v", HKEY_CURRENT_USER, "new"));
+    const std::string added = ReadText(UserReg());
+    ASSERT_TRUE(added.compare(0, text.size(), text) == 0);
+    const std::size_t key_line = added.find("[Software\\\\Zed] ", text.size());
+    ASSERT_NE(key_line, std::string::npos);
+    const std::string addition = added.substr(key_line);
+    EXPECT_EQ(addition.substr(addition.size() - 10), "\"v\"=\"new\"\n");
+
+    // Deleting a key rewrites the file: everything else as it was, the new key after it
+    // (its sections merged into one).
+    ASSERT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\Big\\K075000"), ERROR_SUCCESS);
+    std::string expected = kUserHeader;
+    for (int i = 0; i < kKeys; ++i) {
+        if (i != 75000) expected += sections[static_cast<std::size_t>(i)];
+    }
+    const std::string rewritten = ReadText(UserReg());
+    ASSERT_GT(rewritten.size(), expected.size());
+    EXPECT_TRUE(rewritten.compare(0, expected.size(), expected) == 0);
+    const std::string tail = rewritten.substr(expected.size());
+    EXPECT_EQ(tail.substr(0, 17), "\n[Software\\\\Zed] ");
+    EXPECT_EQ(std::count(tail.begin(), tail.end(), '['), 1);
+    EXPECT_EQ(tail.substr(tail.size() - 10), "\"v\"=\"new\"\n");
+    EXPECT_STREQ(ReadRegString("Software\\Big\\K075000", "v", HKEY_CURRENT_USER, "gone"), "gone");
+    EXPECT_STREQ(ReadRegString("Software\\Big\\K149999", "v", HKEY_CURRENT_USER, ""), "149999");
+    EXPECT_STREQ(ReadRegString("Software\\Zed", "v", HKEY_CURRENT_USER, ""), "new");
 }
 
 TEST_F(RegistryStoreTest, A64BitPrefixShowsTheLibraryThe32BitView) {

@@ -9,7 +9,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <fcntl.h>
+#include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/posix/last_error.h"
@@ -275,6 +279,73 @@ TEST(VersionResourceTest, FileChangedBetweenSizeAndReadIsReadAgain) {
     EXPECT_STREQ(static_cast<const char*>(company), "Other Corp");
 }
 
+// Runs the change in a child process and waits until it has finished.
+void in_other_process(const std::function<void()>& change) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            change();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Writes bytes over the start of the file, keeping its inode and size (no
+// attribute of it changes but its times).
+void rewrite_in_place(const std::filesystem::path& file, const std::string& bytes) {
+    FILE* out = std::fopen(file.c_str(), "r+b");
+    if (out == nullptr) throw std::runtime_error("cannot write");
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) throw std::runtime_error("cannot write");
+}
+
+// A file read twice (the second time as it was kept), then changed by another
+// process: the next read gives the new information.
+TEST(VersionResourceTest, AFileChangedBetweenReadsIsReadAgain) {
+    struct Change {
+        const char* name;
+        std::function<void(const Sandbox&)> apply;
+    };
+    const std::string other = MakeExe(info_of_company("Later Corp"));
+    const Change changes[] = {
+        {"rewritten in place",
+         [&](const Sandbox& box) { rewrite_in_place(box.HostPath("Apps/run.exe"), other); }},
+        {"rewritten through a hard link in another folder",
+         [&](const Sandbox& box) {
+             std::filesystem::create_directories(box.HostPath("Elsewhere"));
+             std::filesystem::create_hard_link(box.HostPath("Apps/run.exe"), box.HostPath("Elsewhere/link.exe"));
+             rewrite_in_place(box.HostPath("Elsewhere/link.exe"), other);
+         }},
+        {"replaced by a renamed file", [&](const Sandbox& box) {
+             box.WriteFile("Apps/new.exe", other);
+             std::filesystem::rename(box.HostPath("Apps/new.exe"), box.HostPath("Apps/run.exe"));
+         }},
+        {"its folder replaced", [&](const Sandbox& box) {
+             box.WriteFile("Apps.new/run.exe", other);
+             std::filesystem::rename(box.HostPath("Apps"), box.HostPath("Apps.old"));
+             std::filesystem::rename(box.HostPath("Apps.new"), box.HostPath("Apps"));
+         }},
+    };
+    const std::string first = MakeExe(info_of_company("First Corp"));
+    ASSERT_EQ(first.size(), other.size());
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        Sandbox box;
+        const std::string path = box.WriteFile("Apps/run.exe", first);
+        const char* company = "\\StringFileInfo\\040904b0\\CompanyName";
+        ASSERT_EQ(load(path).query(company), std::string("First Corp") + '\0');
+        ASSERT_EQ(load(path).query(company), std::string("First Corp") + '\0');
+        in_other_process([&] { change.apply(box); });
+        EXPECT_EQ(load(path).query(company), std::string("Later Corp") + '\0');
+    }
+}
+
 // Asking the size and then the buffer of an unchanged file reads it once,
 // and its headers and resource in a few reads, not one per piece. A guard of
 // the cache design, not of behaviour: it counts system calls, which a change
@@ -287,7 +358,7 @@ TEST(VersionResourceCacheDesign, SizeThenReadOfAnUnchangedFileReadsItOnce) {
     preads = 0;
     const vandrel::posix::SyscallTable saved = vandrel::posix::syscalls();
     vandrel::posix::syscalls().open = [](const char* file, int flags, mode_t mode) {
-        ++opens;
+        if ((flags & (O_DIRECTORY | O_PATH)) == 0) ++opens;  // folders are listed on the way
         return vandrel::posix::default_syscalls().open(file, flags, mode);
     };
     vandrel::posix::syscalls().pread = [](int fd, void* buffer, size_t count, off_t offset) {

@@ -57,7 +57,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUT
         set_last_error(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    const auto lookup = vandrel::posix::look_up_path(path);
+    // What it is is enough: the file is opened by name next.
+    const auto lookup = vandrel::posix::look_up_path(path, vandrel::posix::PathNeeds::attributes);
     const auto& resolved = lookup.found;
     if (!resolved) {
         set_last_error(lookup.error);

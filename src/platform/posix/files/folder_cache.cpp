@@ -3,13 +3,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <list>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/posix/dir_handle.h"
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/files/folder_watch.h"
 #include "platform/posix/syscalls.h"
 
@@ -18,18 +19,28 @@ namespace {
 
 using FolderRef = std::shared_ptr<const CachedEntry>;
 
-// The names in a folder, or false when it cannot be read to its end.
-bool read_names(const std::string& host_folder, std::vector<DiskName>& names) {
-    DirHandle dir(syscalls().opendir(host_folder.c_str()));
-    if (!dir) return false;
-    errno = 0;
-    while (struct dirent* entry = syscalls().readdir(dir.get())) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            names.push_back(DiskName{entry->d_name, entry->d_type == DT_DIR, entry->d_type == DT_REG});
+// The names in the open folder, or false when it cannot be read to its end.
+bool read_names(int folder, std::vector<DiskName>& names) {
+    alignas(struct dirent64) char buffer[32768];
+    for (;;) {
+        const ssize_t got = syscalls().getdents64(folder, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        for (ssize_t at = 0; at < got;) {
+            struct dirent64 entry {};
+            const std::size_t head = offsetof(struct dirent64, d_name);
+            std::memcpy(&entry, buffer + at, head);
+            if (entry.d_reclen <= head || at + entry.d_reclen > got) return false;
+            const char* name = buffer + at + head;
+            const std::size_t length = strnlen(name, entry.d_reclen - head);
+            at += entry.d_reclen;
+            const std::string_view text(name, length);
+            if (text != "." && text != "..") {
+                names.push_back(DiskName{std::string(text), entry.d_type == DT_DIR, entry.d_type == DT_REG});
+            }
         }
-        errno = 0;
     }
-    return errno == 0;
 }
 
 // Pushes the components of a path so that the first comes off the back first.
@@ -67,24 +78,34 @@ public:
         if (found != index_.end()) {
             const FolderRef& cached = *found->second;
             if (cached->watched) return cached->listing ? touch(found->second) : nullptr;  // a file is no folder
-        }
-        struct stat info {};
-        if (syscalls().stat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
-        if (found != index_.end() && (*found->second)->settled && (*found->second)->stamp == FileStamp::of(info)) {
-            return touch(found->second);
+            struct stat info {};
+            if (syscalls().stat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+            if (cached->settled && cached->stamp == FileStamp::of(info)) return touch(found->second);
         }
 
         auto folder = std::make_shared<CachedEntry>();
         folder->host = host;
+        std::vector<int> added;  // watches this build may leave without users
+        const auto release_added = [&] {
+            for (int watch : added) release(watch);
+        };
+        // The watches stand before the folder is opened and read, so a change after that is an event.
+        folder->watched = watch_folder(*folder, parent, name, plain_folder, added);
+        const FileDescriptor opened(
+            syscalls().open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0));
+        struct stat info {};
+        if (opened.get() < 0 || syscalls().fstat(opened.get(), &info) != 0) {
+            release_added();
+            return nullptr;
+        }
+        // Taken before the read: a change after it shows in a later stat.
         folder->stamp = FileStamp::of(info);
         folder->settled = settled(folder->stamp);
         folder->read_only = (info.st_mode & S_IWUSR) == 0;
-        std::vector<int> added;  // watches this build may leave without users
-        folder->watched = watch_folder(*folder, parent, name, plain_folder, added);
-        // The watches stand before the read, so a change after the read is an event.
+        if (folder->watched && !watch_.local(info.st_dev, opened.get())) folder->watched = false;
         std::vector<DiskName> names;
-        if (!read_names(host, names)) {
-            for (int watch : added) release(watch);
+        if (!read_names(opened.get(), names)) {
+            release_added();
             return nullptr;
         }
         folder->listing = std::make_shared<const FolderListing>(std::move(names));
@@ -93,7 +114,7 @@ public:
             folder->watch = -1;
         }
         put(folder);
-        for (int watch : added) release(watch);
+        release_added();
         return folder;
     }
 
@@ -102,14 +123,14 @@ public:
         const auto found = index_.find(host);
         if (found != index_.end() && (*found->second)->watched) {
             const FolderRef cached = touch(found->second);
-            return EntryAttributes{cached->is_folder, cached->read_only};
+            return EntryAttributes{cached->is_folder, cached->read_only, cached->serial};
         }
         if (parent == nullptr || !parent->watched || !plain_file) return std::nullopt;
         // The watch stands before the stat, so a change after the stat is an event.
         const int watch = watch_.add(host, FolderWatch::Kind::file);
         if (watch < 0) return std::nullopt;
         struct stat info {};
-        if (syscalls().stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (syscalls().stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !watch_.local(info.st_dev, host)) {
             release(watch);
             return std::nullopt;
         }
@@ -122,7 +143,7 @@ public:
         file->chain = parent->chain;
         file->chain.push_back(WatchedLookup{parent->watch, std::string(name)});
         put(file);
-        return EntryAttributes{false, file->read_only};
+        return EntryAttributes{false, file->read_only, file->serial};
     }
 
     void set_bounds(FolderCacheBounds bounds) {
@@ -155,6 +176,8 @@ private:
 
     // Watches the way to the folder and the folder itself; false when any
     // of them cannot be watched (the folder is then checked with a stat).
+    // The folder's own file system is for the caller to accept, with the
+    // folder opened after the watch.
     bool watch_folder(CachedEntry& folder, const CachedEntry* parent, std::string_view name, bool plain_folder,
                       std::vector<int>& added) {
         if (folder.host.empty() || folder.host[0] != '/' || !watch_.active()) return false;
@@ -196,8 +219,9 @@ private:
             // A folder on the way can only change under this name by moving away (it is not
             // empty, so nothing is renamed over it), which its own watch reports; a link can
             // be replaced in place, which only its folder's watch reports. Each watch stands
-            // before the look at what it guards.
+            // before the look at what it guards. A link is on its folder's file system.
             const bool link = S_ISLNK(info.st_mode);
+            if (!watch_.local(info.st_dev, next)) return false;
             const int watch = link ? watch_.add(folder) : watch_.add(next, FolderWatch::Kind::way);
             if (watch < 0) return false;
             added.push_back(watch);
@@ -222,7 +246,8 @@ private:
         return true;
     }
 
-    void put(const FolderRef& folder) {
+    void put(const std::shared_ptr<CachedEntry>& folder) {
+        folder->serial = ++serials_;
         if (auto found = index_.find(folder->host); found != index_.end()) drop(**found->second);
         order_.push_front(folder);
         index_.emplace(folder->host, order_.begin());
@@ -296,6 +321,7 @@ private:
     std::unordered_map<std::string_view, Order::iterator> index_;
     std::unordered_map<int, std::unordered_map<std::string, std::unordered_set<const CachedEntry*>>> users_;
     std::size_t bytes_ = 0;
+    std::uint64_t serials_ = 0;
     FolderCacheBounds bounds_;
     FolderWatch watch_;
 };

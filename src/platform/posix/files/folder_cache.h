@@ -2,6 +2,7 @@
 #ifndef VANDREL_POSIX_FOLDER_CACHE_H
 #define VANDREL_POSIX_FOLDER_CACHE_H
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ struct CachedEntry {
     // read again at each use.
     bool settled = false;
     int watch = -1;                     // on the folder or file itself
+    // Given when the entry is cached, never twice: while a watched entry of
+    // that serial stays, nothing about the file or folder has changed since
+    // its watch was set (a file's data included).
+    std::uint64_t serial = 0;
     std::vector<WatchedLookup> chain;   // the lookups that lead to it
 };
 
@@ -60,6 +65,7 @@ std::shared_ptr<const CachedEntry> cached_folder(const std::string& host, const 
 struct EntryAttributes {
     bool is_folder;
     bool read_only;
+    std::uint64_t serial;  // of the watched entry that holds them
 };
 std::optional<EntryAttributes> cached_attributes(const std::string& host, const CachedEntry* parent,
                                                  std::string_view name, bool plain_file);

@@ -18,8 +18,8 @@ namespace {
 // come as well. Folders never report IN_MODIFY.
 constexpr std::uint32_t kFolderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
                                       IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
-// A file's attributes, and its own moving or going (writes change none of them).
-constexpr std::uint32_t kFileMask = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW;
+// A file's attributes and data (a write or truncation is IN_MODIFY), and its own moving or going.
+constexpr std::uint32_t kFileMask = IN_ATTRIB | IN_MODIFY | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW;
 // A folder on the way to a watched one: only its own moving or going. No event of its entries
 // is asked for, since the kernel marks every name it holds in memory when a watch first asks
 // for those (milliseconds for a folder like /tmp with many names seen). Added to any mask the
@@ -85,15 +85,36 @@ bool FolderWatch::active() {
 void FolderWatch::forget() {
     events_.reset();
     mounts_.reset();
+    local_devices_.clear();
     state_ = State::unstarted;
 }
 
 int FolderWatch::add(const std::string& path, Kind kind) {
     if (!active()) return -1;
-    struct statfs info {};
-    if (syscalls().statfs(path.c_str(), &info) != 0 || !changes_only_here(info)) return -1;
     const std::uint32_t mask = kind == Kind::folder ? kFolderMask : kind == Kind::file ? kFileMask : kWayMask;
     return syscalls().inotify_add_watch(events_->get(), path.c_str(), mask);
+}
+
+bool FolderWatch::local(dev_t device, const std::string& path) {
+    if (const auto known = local_devices_.find(device); known != local_devices_.end()) return known->second;
+    // The device and its file system type from one open file, so that both are of the same thing.
+    const FileDescriptor file(syscalls().open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC, 0));
+    return file.get() >= 0 && learn(device, file.get());
+}
+
+bool FolderWatch::local(dev_t device, int fd) {
+    if (const auto known = local_devices_.find(device); known != local_devices_.end()) return known->second;
+    return learn(device, fd);
+}
+
+bool FolderWatch::learn(dev_t device, int fd) {
+    struct stat file {};
+    struct statfs system {};
+    if (syscalls().fstat(fd, &file) != 0 || syscalls().fstatfs(fd, &system) != 0) return false;
+    const bool only_here = changes_only_here(system);
+    // Kept only while the watches are: a drain that finds the mount table changed drops it.
+    if (active()) local_devices_[file.st_dev] = only_here;
+    return file.st_dev == device && only_here;
 }
 
 void FolderWatch::remove(int watch) {
@@ -122,7 +143,11 @@ bool FolderWatch::drain(const std::function<void(const FolderEvent&)>& handle) {
         return give_up();
     }
     if (ready == 0) return true;
-    if ((polled[1].revents & (POLLPRI | POLLERR)) != 0) handle(FolderEvent{});
+    if ((polled[1].revents & (POLLPRI | POLLERR)) != 0) {
+        // A mount may have put another file system under a device number already asked about.
+        local_devices_.clear();
+        handle(FolderEvent{});
+    }
     if ((polled[0].revents & POLLIN) == 0) return true;
     alignas(struct inotify_event) char buffer[16384];
     for (;;) {

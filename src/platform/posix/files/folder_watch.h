@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <optional>
+#include <sys/types.h>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 
@@ -28,13 +30,22 @@ public:
     // a forked child until its first drain (it must not take the parent's events).
     bool active();
     // A watch on the folder at path (a last symbolic link is not followed),
-    // or -1: no watches, not a folder, a file system whose changes may come
-    // from elsewhere (network, FUSE), or the system's limit reached. A file's
-    // watch reports its attributes changed (through any of its names), and
-    // its moving or going. A watch of the way reports only the folder's own
-    // moving or going, and adds to whatever its folder's watch asks already.
+    // or -1: no watches, not a folder, or the system's limit reached. A
+    // file's watch reports its attributes changed and its data written
+    // (through any of its names), and its moving or going. A watch of the way
+    // reports only the folder's own moving or going, and adds to whatever its
+    // folder's watch asks already. The watch is trusted only for a file system
+    // that local() accepts.
     enum class Kind { folder, file, way };
     int add(const std::string& path, Kind kind = Kind::folder);
+    // Whether every change of the file system of device (as a stat gives it)
+    // goes through this kernel, so that a watch sees it: not for network or
+    // FUSE file systems, whose changes may come from elsewhere. Each device is
+    // asked once, through what is at path (no last symbolic link followed) or
+    // the open fd; false when that is no longer on device. The answers go
+    // when the mount table changes.
+    bool local(dev_t device, const std::string& path);
+    bool local(dev_t device, int fd);
     void remove(int watch);
     // Hands every event queued since the last drain to handle: one poll when
     // nothing changed. Returns false when the watches failed and were given up
@@ -48,10 +59,12 @@ private:
     enum class State { unstarted, watching, unavailable };
     void start();
     bool forked() const;
+    bool learn(dev_t device, int fd);
     State state_ = State::unstarted;
     unsigned long fork_generation_ = 0;
     std::optional<FileDescriptor> events_;
     std::optional<FileDescriptor> mounts_;
+    std::unordered_map<dev_t, bool> local_devices_;  // by device: changes only through this kernel
 };
 
 } // namespace vandrel::posix

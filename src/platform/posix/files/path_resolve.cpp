@@ -116,6 +116,7 @@ bool find_out(const std::string& host, const std::vector<Level>& levels, bool fr
         if (auto known = cached_attributes(host, levels[levels.size() - 2].folder.get(), here.name, here.plain_file)) {
             resolved.is_folder = known->is_folder;
             resolved.read_only = known->read_only;
+            resolved.serial = known->serial;
             return true;
         }
     }

@@ -2,6 +2,7 @@
 #ifndef VANDREL_POSIX_PATH_RESOLVE_H
 #define VANDREL_POSIX_PATH_RESOLVE_H
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,10 @@ struct ResolvedPath {
     bool is_folder = false;
     bool read_only = false;             // the owner may not write it
     FileStamp stamp;                    // of the file or folder, from the stat that found it (see PathNeeds)
+    // Not 0 when what it is came from a watched cache entry instead of a
+    // stat (the stamp is then empty): that entry's serial. While a later
+    // lookup gives the same serial, the file has not changed in between.
+    std::uint64_t serial = 0;
     bool host_path = false;             // given as "/...": no drive, no names below
     char drive = 0;                     // the drive letter as given
     bool trailing_separator = false;    // the path ended in '\' or '/'
@@ -41,7 +46,7 @@ struct ResolvedPath {
 
 // What the caller uses of the file found: its stamp (read with a stat at
 // every lookup), or only what it is and whether it is read-only (kept by
-// watches where it can be, leaving the stamp empty).
+// watches where it can be, leaving the stamp empty and giving a serial).
 enum class PathNeeds { stamp, attributes };
 
 // Drive letters go through the prefix's dosdevices links (drive_c for a

@@ -68,8 +68,8 @@ void for_each_record(std::string_view data, std::size_t key_line, std::size_t en
 }
 
 // Room for more elements at once; still growing by doubling, as a section added at a time needs.
-template <typename T>
-void make_room(std::vector<T>& items, std::size_t more) {
+template <typename Vector>
+void make_room(Vector& items, std::size_t more) {
     if (items.size() + more > items.capacity()) items.reserve(std::max(items.size() + more, 2 * items.capacity()));
 }
 
@@ -108,14 +108,14 @@ Hive Hive::empty(std::string_view root_comment, bool win64) {
     Hive hive;
     hive.registry_file_ = true;
     hive.win64_ = win64;
-    hive.bytes_ = std::string(kHeader) + "\n;; All keys relative to " + std::string(root_comment) + "\n\n#arch=" +
-                  (win64 ? "win64" : "win32") + "\n";
+    hive.bytes_ = HiveText(std::string(kHeader) + "\n;; All keys relative to " + std::string(root_comment) +
+                           "\n\n#arch=" + (win64 ? "win64" : "win32") + "\n");
     hive.header_end_ = hive.bytes_.size();
     hive.saved_size_ = hive.bytes_.size();
     return hive;
 }
 
-Hive::Hive(std::string bytes) : bytes_(std::move(bytes)) {
+Hive::Hive(HiveText bytes) : bytes_(std::move(bytes)) {
     const std::string_view data(bytes_);
     saved_size_ = data.size();
     header_end_ = data.size();
@@ -411,8 +411,8 @@ namespace {
 // growing twice as long: lookups often go through keys in their order (an enumeration's
 // sub keys opened one by one), and then it lies next to where the last one ended. What
 // is left is searched by halves.
-template <typename Order>
-std::size_t first_not_before(const std::vector<std::size_t>& sorted, std::size_t hint, const Order& order) {
+template <typename Sorted, typename Order>
+std::size_t first_not_before(const Sorted& sorted, std::size_t hint, const Order& order) {
     constexpr std::size_t kLongestStep = 16;
     const std::size_t count = sorted.size();
     const auto before = [&](std::size_t at) { return order(sorted[at]) < 0; };
@@ -447,9 +447,8 @@ std::size_t first_not_before(const std::vector<std::size_t>& sorted, std::size_t
 
 // The run of sorted positions whose sections order as 0 against a key. A key that values
 // were appended to has a section for each: the end is searched, not walked.
-template <typename Order>
-std::pair<std::size_t, std::size_t> equal_run(const std::vector<std::size_t>& sorted, std::size_t hint,
-                                              const Order& order) {
+template <typename Sorted, typename Order>
+std::pair<std::size_t, std::size_t> equal_run(const Sorted& sorted, std::size_t hint, const Order& order) {
     const std::size_t at = first_not_before(sorted, hint, order);
     const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(at);
     if (first == sorted.end() || order(*first) != 0) return {at, at};
@@ -929,7 +928,7 @@ void Hive::render_merged(const std::vector<std::size_t>& group, std::string& out
 }
 
 std::string Hive::serialize() const {
-    if (!changed()) return bytes_;
+    if (!changed()) return std::string(bytes_.view());
     const std::string_view data(bytes_);
     // Sections whose key line could not be read go with the named section before them.
     std::map<std::size_t, std::vector<std::size_t>> followers;

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/large_block_allocator.h"
+#include "platform/posix/registry/hive_text.h"
 #include "platform/posix/registry/registry_text.h"
 
 namespace vandrel::posix::reg {
@@ -37,7 +39,8 @@ public:
     // A hive with no keys, written with this header when saved.
     static Hive empty(std::string_view root_comment, bool win64);
     // Indexes a file's bytes. A file that does not begin with Wine's header holds no keys.
-    explicit Hive(std::string bytes);
+    explicit Hive(HiveText bytes);
+    explicit Hive(std::string_view bytes) : Hive(HiveText(bytes)) {}
 
     Hive(Hive&&) = default;
     Hive& operator=(Hive&&) = default;
@@ -149,15 +152,16 @@ private:
     std::size_t add_section(std::u16string_view path, std::int64_t now_ns, std::string_view lines = {});
     void render_merged(const std::vector<std::size_t>& group, std::string& out) const;
 
-    std::string bytes_;
+    HiveText bytes_;
     std::size_t saved_size_ = 0;  // bytes_ up to here are in the file
     std::size_t header_end_ = 0;
     bool registry_file_ = false;
     bool win64_ = false;
     bool rewrite_needed_ = false;
     std::size_t repeated_bytes_ = 0; // in sections that repeat a key or stand out of order
-    std::vector<Section> sections_;   // file order
-    std::vector<std::size_t> sorted_; // named sections by folded path, then file order
+    // The index has room for a section every 32 bytes of text: a large hive's is in huge pages too.
+    std::vector<Section, LargeBlockAllocator<Section>> sections_;         // file order
+    std::vector<std::size_t, LargeBlockAllocator<std::size_t>> sorted_; // named sections by folded path, then file order
     std::size_t run_end_ = 0;         // sections_ before this are in sorted order
     // What lookups learn is kept in the hive even by const ones, so one hive is used by one
     // thread at a time (the store holds its lock around every use).

@@ -61,15 +61,15 @@ bool prefix_is_win64(const std::string& prefix) {
     return got > 0 && std::string(buffer, static_cast<std::size_t>(got)).find("#arch=win64") != std::string::npos;
 }
 
-bool read_all(int fd, std::string& bytes, struct stat& info) {
+// The file's bytes, read straight into the hive's text (its room is not zeroed first).
+bool read_all(int fd, HiveText& bytes, struct stat& info) {
     if (syscalls().fstat(fd, &info) != 0) return false;
-    bytes.clear();
     // One byte more than the size, so that the read that finds the end needs no larger copy.
-    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    bytes.resize_for_overwrite(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t done = 0;
     for (;;) {
-        if (done == bytes.size()) bytes.resize(bytes.size() + 65536);
-        const ssize_t got = syscalls().pread(fd, &bytes[done], bytes.size() - done, static_cast<off_t>(done));
+        if (done == bytes.size()) bytes.resize_for_overwrite(bytes.size() + 65536);
+        const ssize_t got = syscalls().pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (got < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -77,7 +77,7 @@ bool read_all(int fd, std::string& bytes, struct stat& info) {
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
     }
-    bytes.resize(done);
+    bytes.resize_for_overwrite(done);
     return true;
 }
 
@@ -123,7 +123,7 @@ Cached& refresh(HiveId id, const std::string& prefix, Check check = Check::file)
     if (cached.state == State::present && cached.identity == identity_of(info)) return cached;
 
     FileDescriptor fd(syscalls().open(path.c_str(), O_RDONLY, 0));
-    std::string bytes;
+    HiveText bytes;
     if (fd.get() < 0 || !read_all(fd.get(), bytes, info)) {
         cached.state = State::unreadable;
         cached.hive = Hive::empty(root_comment(id), false);
@@ -372,7 +372,7 @@ LONG change_hive(HiveId id, const std::function<LONG(Hive& hive)>& change) {
     cached.state = State::present;
     cached.identity = identity_of(written);
     cached.mode = written.st_mode & 0777;
-    cached.hive = Hive(std::move(text));
+    cached.hive = Hive(text);
     cached.generation = next_generation++;
     return server_started_meanwhile(prefix, forget);
 }

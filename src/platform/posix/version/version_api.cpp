@@ -2,7 +2,9 @@
 #include "platform/posix/version/version_api.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,17 +58,46 @@ std::optional<std::vector<unsigned char>> read_block(const std::string& host, Fi
 // Callers ask for the size, then for the buffer of the same file: the buffer
 // built for the size is kept, one per thread, and handed out for the next
 // call on the same path when the file there still has the stamp it was read
-// under (a file replaced or written in between is read again).
-struct LastBlock {
+// under (a file replaced or written in between is read again). The buffers
+// of files whose watched cache entry vouches for them are kept as well, a
+// few per thread, for as long as that entry stands.
+struct Block {
     std::string host;
-    FileStamp stamp;
-    std::vector<unsigned char> block;
+    FileStamp stamp;           // as the read found it
+    std::uint64_t serial = 0;  // of the watched entry the lookup before the read gave, or 0
+    std::shared_ptr<const std::vector<unsigned char>> data;
 };
-thread_local std::optional<LastBlock> last_block;
+thread_local std::optional<Block> last_block;
+thread_local std::vector<Block> watched_blocks;  // the newest last
+constexpr std::size_t kWatchedBlocks = 64;
+constexpr std::size_t kWatchedBytes = std::size_t{4} << 20;
+
+// The kept buffer of a file that has not changed since it was read.
+const Block* watched_block(const ResolvedPath& found) {
+    if (found.serial == 0) return nullptr;
+    if (last_block && last_block->serial == found.serial && last_block->host == found.host) return &*last_block;
+    for (const Block& kept : watched_blocks) {
+        if (kept.serial == found.serial && kept.host == found.host) return &kept;
+    }
+    return nullptr;
+}
+
+void keep_watched(const Block& block) {
+    if (block.serial == 0) return;
+    watched_blocks.push_back(block);
+    std::size_t bytes = 0;
+    for (const Block& kept : watched_blocks) bytes += kept.data->size();
+    while (watched_blocks.size() > 1 && (watched_blocks.size() > kWatchedBlocks || bytes > kWatchedBytes)) {
+        bytes -= watched_blocks.front().data->size();
+        watched_blocks.erase(watched_blocks.begin());
+    }
+}
 
 // The resolved file of path, or nothing with error 2 for a missing file.
+// What it is suffices: the file is opened by name to be read, and a kept
+// buffer is checked against the watched entry's serial or the stamp.
 std::optional<ResolvedPath> find_file(const std::optional<std::u16string>& path) {
-    auto found = path ? resolve_path(*path) : std::nullopt;
+    auto found = path ? resolve_path(*path, PathNeeds::attributes) : std::nullopt;
     if (!found) set_last_error(ERROR_FILE_NOT_FOUND);
     return found;
 }
@@ -88,11 +119,18 @@ DWORD version_info_size(const std::optional<std::u16string>& path, LPDWORD handl
     last_block.reset();
     auto found = find_file(path);
     if (!found) return 0;
+    if (const Block* kept = watched_block(*found)) {
+        Block again = *kept;
+        last_block = std::move(again);
+        return static_cast<DWORD>(last_block->data->size());
+    }
     FileStamp stamp;
     auto block = read_block(found->host, stamp);
     if (!block) return 0;
     const auto size = static_cast<DWORD>(block->size());
-    last_block = LastBlock{std::move(found->host), stamp, std::move(*block)};
+    last_block = Block{std::move(found->host), stamp, found->serial,
+                       std::make_shared<const std::vector<unsigned char>>(std::move(*block))};
+    keep_watched(*last_block);
     return size;
 }
 
@@ -105,15 +143,20 @@ BOOL version_info(const std::optional<std::u16string>& path, DWORD length, LPVOI
     }
     const auto found = find_file(path);
     if (!found) return FALSE;
-    std::optional<std::vector<unsigned char>> block;
-    if (last_block && last_block->host == found->host && last_block->stamp == found->stamp) {
-        block = std::move(last_block->block);
-        last_block.reset();
+    std::shared_ptr<const std::vector<unsigned char>> block;
+    if (const Block* kept = watched_block(*found)) {
+        block = kept->data;
+    } else if (last_block && found->serial == 0 && last_block->host == found->host &&
+               last_block->stamp == found->stamp) {
+        // Not watched: the lookup's stat gave the stamp.
+        block = last_block->data;
     } else {
         FileStamp stamp;
-        block = read_block(found->host, stamp);
-        if (!block) return FALSE;
+        auto read = read_block(found->host, stamp);
+        if (!read) return FALSE;
+        block = std::make_shared<const std::vector<unsigned char>>(std::move(*read));
     }
+    last_block.reset();
     if (length < block->size()) {
         set_last_error(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;

@@ -1,0 +1,51 @@
+// Large blocks mapped on their own, small ones from the heap, each given back the way it came.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/posix/large_block_allocator.h"
+
+namespace {
+
+using vandrel::posix::kLargeBlock;
+using vandrel::posix::LargeBlockAllocator;
+
+TEST(LargeBlockAllocator, BlocksOnEitherSideOfTheThresholdHoldWhatIsWrittenAndLargeOnesStartOnAHugePage) {
+    constexpr std::uintptr_t kHugePage = 2u << 20;
+    LargeBlockAllocator<char> bytes;
+    for (const std::size_t size : {std::size_t{1}, kLargeBlock - 1, kLargeBlock, kLargeBlock + 1, 2 * kHugePage,
+                                   2 * kHugePage + 4097}) {
+        SCOPED_TRACE(size);
+        char* block = bytes.allocate(size);
+        // Every byte can be written, the last one included.
+        std::memset(block, 0x5a, size);
+        EXPECT_EQ(block[0], 0x5a);
+        EXPECT_EQ(block[size - 1], 0x5a);
+        if (size >= kLargeBlock) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+        }
+        bytes.deallocate(block, size);
+    }
+    // Elements larger than a byte: the threshold counts bytes.
+    LargeBlockAllocator<std::uint64_t> words;
+    std::uint64_t* large = words.allocate(kLargeBlock / 8);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % kHugePage, 0u);
+    words.deallocate(large, kLargeBlock / 8);
+}
+
+TEST(LargeBlockAllocator, AVectorGrowingPastTheThresholdKeepsItsElements) {
+    std::vector<std::uint32_t, LargeBlockAllocator<std::uint32_t>> items;
+    const std::uint32_t count = 3 * kLargeBlock / sizeof(std::uint32_t);
+    for (std::uint32_t i = 0; i < count; ++i) items.push_back(i * 7);
+    for (std::uint32_t i = 0; i < count; ++i) ASSERT_EQ(items[i], i * 7) << i;
+    // Moved whole, and emptied back down through every size.
+    auto moved = std::move(items);
+    EXPECT_EQ(moved.size(), count);
+    moved.resize(10);
+    moved.shrink_to_fit();
+    EXPECT_EQ(moved[9], 63u);
+}
+
+} // namespace
