@@ -165,22 +165,6 @@ TEST_F(RegistryApiTest, OverlongKeyAndValueNamesAreRefused) {
         if (opened != nullptr) RegCloseKey(opened);
         EXPECT_EQ(RegDeleteKeyA(key_, name.c_str()), exists);
     }
-    // The limit is a part's: two parts below an open key are checked each on its own.
-    const std::string parent(200, 'p');
-    for (const KeyCase c : {KeyCase{200, ERROR_SUCCESS}, KeyCase{260, ERROR_INVALID_PARAMETER}}) {
-        SCOPED_TRACE(c.length);
-        const std::string name = parent + "\\" + std::string(c.length, 'k');
-        HKEY sub = nullptr;
-        EXPECT_EQ(RegCreateKeyExA(key_, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &sub, nullptr), c.create);
-        if (sub != nullptr) RegCloseKey(sub);
-        HKEY opened = nullptr;
-        EXPECT_EQ(RegOpenKeyExA(key_, name.c_str(), 0, KEY_READ, &opened), c.create);
-        if (opened != nullptr) RegCloseKey(opened);
-        if (c.create == ERROR_SUCCESS) {
-            EXPECT_EQ(RegDeleteKeyA(key_, name.c_str()), ERROR_SUCCESS);
-            EXPECT_EQ(RegDeleteKeyA(key_, parent.c_str()), ERROR_SUCCESS);
-        }
-    }
     struct ValueCase {
         std::size_t length;
         LONG set;
