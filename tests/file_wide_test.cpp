@@ -2,7 +2,9 @@
 // paths of names in any script; sentinels and guard units show what each call writes.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "platform/win32_api.h"
 #include "support/sandbox.h"
@@ -123,6 +125,93 @@ TEST_F(FileWideTest, ShortPathsAreAsciiAndLeadBackToTheLongSpelling) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(GetShortPathNameW(VANDREL_WIDE(""), short_path, MAX_PATH), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_PATHNAME));
+}
+
+// Every name of a folder, each with its attributes, size and 8.3 name; "." and ".." first.
+TEST_F(FileWideTest, AFolderSearchListsEveryNameWithItsAttributes) {
+    sandbox_.WriteFile("List/a.txt", "12345");
+    sandbox_.WriteFile(VANDREL_WIDE("List/Zo\u00eb Long Name.exe"), "MZ");
+    sandbox_.MakeDir("List/Sub Folder Long");
+    sandbox_.MakeDir("List/Empty");
+    const WString list = sandbox_.WinPath(VANDREL_WIDE("List"));
+
+    struct Seen {
+        DWORD attributes;
+        DWORD size;
+        WString alternate;
+    };
+    std::map<WString, Seen> seen;
+    std::vector<WString> order;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW((list + VANDREL_WIDE("\\*")).c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    do {
+        order.push_back(found.cFileName);
+        seen[found.cFileName] = Seen{found.dwFileAttributes, found.nFileSizeLow, found.cAlternateFileName};
+    } while (FindNextFileW(search, &found));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    EXPECT_FALSE(FindNextFileW(search, &found));
+    EXPECT_TRUE(FindClose(search));
+
+    ASSERT_EQ(order.size(), 6u);
+    EXPECT_EQ(order[0], VANDREL_WIDE("."));
+    EXPECT_EQ(order[1], VANDREL_WIDE(".."));
+    for (const WString& folder : {WString(VANDREL_WIDE(".")), WString(VANDREL_WIDE("..")),
+                                  WString(VANDREL_WIDE("Sub Folder Long")), WString(VANDREL_WIDE("Empty"))}) {
+        ASSERT_EQ(seen.count(folder), 1u);
+        EXPECT_EQ(seen[folder].attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE),
+                  static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    }
+    const Seen& small = seen[VANDREL_WIDE("a.txt")];
+    EXPECT_EQ(small.attributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(small.size, 5u);
+    EXPECT_EQ(small.alternate, WString()); // an 8.3 name has no other
+
+    // A long name's 8.3 name is the one the short path spells.
+    const WString long_name = VANDREL_WIDE("Zo\u00eb Long Name.exe");
+    ASSERT_EQ(seen.count(long_name), 1u);
+    EXPECT_EQ(seen[long_name].size, 2u);
+    WCHAR short_path[MAX_PATH];
+    const DWORD length = GetShortPathNameW((list + VANDREL_WIDE("\\") + long_name).c_str(), short_path, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const WString spelled(short_path, length);
+    EXPECT_FALSE(seen[long_name].alternate.empty());
+    EXPECT_EQ(spelled.substr(spelled.rfind('\\') + 1), seen[long_name].alternate);
+
+    // An empty folder holds its "." and ".." alone.
+    const HANDLE empty = FindFirstFileW((list + VANDREL_WIDE("\\Empty\\*")).c_str(), &found);
+    ASSERT_NE(empty, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(WString(found.cFileName), VANDREL_WIDE("."));
+    ASSERT_TRUE(FindNextFileW(empty, &found));
+    EXPECT_EQ(WString(found.cFileName), VANDREL_WIDE(".."));
+    EXPECT_FALSE(FindNextFileW(empty, &found));
+    EXPECT_TRUE(FindClose(empty));
+
+    // A drive's root has neither.
+    const HANDLE root = FindFirstFileW(VANDREL_WIDE("C:\\*"), &found);
+    ASSERT_NE(root, INVALID_HANDLE_VALUE);
+    do {
+        EXPECT_NE(WString(found.cFileName), VANDREL_WIDE("."));
+        EXPECT_NE(WString(found.cFileName), VANDREL_WIDE(".."));
+    } while (FindNextFileW(root, &found));
+    EXPECT_TRUE(FindClose(root));
+}
+
+TEST_F(FileWideTest, AFolderSearchOfWhatIsNoFolderFails) {
+    struct Case {
+        WString pattern;
+        DWORD error;
+    };
+    const Case cases[] = {
+        {folder_ + VANDREL_WIDE("\\absent\\*"), ERROR_PATH_NOT_FOUND},
+        {folder_ + VANDREL_WIDE("\\absent\\deeper\\*"), ERROR_PATH_NOT_FOUND},
+        {file_ + VANDREL_WIDE("\\*"), ERROR_INVALID_NAME},
+    };
+    for (const Case& c : cases) {
+        WIN32_FIND_DATAW found;
+        EXPECT_EQ(FindFirstFileW(c.pattern.c_str(), &found), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), c.error);
+    }
 }
 
 } // namespace

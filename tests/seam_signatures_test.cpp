@@ -32,6 +32,9 @@ static_assert(same_function<DWORD(WINAPI*)(LPCWSTR, LPDWORD)>(&GetFileVersionInf
 static_assert(same_function<BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID)>(&GetFileVersionInfoW));
 static_assert(same_function<BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT)>(&VerQueryValueW));
 static_assert(same_function<DWORD(WINAPI*)(LPCWSTR)>(&GetFileAttributesW));
+static_assert(same_function<HANDLE(WINAPI*)(LPCWSTR, LPWIN32_FIND_DATAW)>(&FindFirstFileW));
+static_assert(same_function<BOOL(WINAPI*)(HANDLE, LPWIN32_FIND_DATAW)>(&FindNextFileW));
+static_assert(same_function<BOOL(WINAPI*)(HANDLE)>(&FindClose));
 static_assert(same_function<DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD)>(&ExpandEnvironmentStringsW));
 static_assert(same_function<HANDLE(WINAPI*)(LPCWSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE)>(
     &CreateFileW));

@@ -31,10 +31,16 @@ bool has_forbidden_character(const WideString& path) {
 
 // Where the first ".exe" that ends a word ends (at the end, before white space, a comma or a quote).
 std::size_t end_of_exe(const WideString& text) {
-    const WideString lower = ToLower(text);
-    const WideString exe = Wide(".exe");
-    for (std::size_t found = lower.find(exe); found != WideString::npos; found = lower.find(exe, found + 1)) {
-        const std::size_t end = found + exe.size();
+    static constexpr char kExe[] = ".exe";
+    const auto exe_at = [&text](std::size_t at) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (LowerChar(text[at + i]) != static_cast<WCHAR>(kExe[i])) return false;
+        }
+        return true;
+    };
+    for (std::size_t found = 0; found + 4 <= text.size(); ++found) {
+        if (text[found] != '.' || !exe_at(found)) continue;
+        const std::size_t end = found + 4;
         if (end == text.size() || is_blank(text[end]) || text[end] == ',' || text[end] == '"') return end;
     }
     return WideString::npos;

@@ -39,7 +39,9 @@ WideString ExpandVariables(const WideString& text) {
     return text;
 }
 
-WideString PathOfValue(const WideString& text) { return CommandLinePath(ExpandVariables(text)); }
+WideString PathOfValue(const WideString& text) {
+    return text.find('%') == WideString::npos ? CommandLinePath(text) : CommandLinePath(ExpandVariables(text));
+}
 
 Folders FindFolders() {
     Folders folders;

@@ -1,6 +1,9 @@
 // The sources that read what installers leave behind: App Paths, uninstall
 // entries, the vendors' own keys and the install folders.
+#include <map>
+
 #include "inventory/channel.h"
+#include "inventory/folder_names.h"
 #include "inventory/sources.h"
 
 namespace vandrel::inventory {
@@ -16,8 +19,7 @@ void add_path(Candidates& out, const WideString& path, Source source, std::optio
     if (!path.empty()) out.push_back({path, source, scope, channel});
 }
 
-bool is_folder(WideString path) {
-    while (path.size() > 3 && path.back() == '\\') path.pop_back();
+bool is_folder(const WideString& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -99,28 +101,82 @@ void AddAppPaths(const Machine& machine, Candidates& out) {
     }
 }
 
+namespace {
+
+// One uninstall entry as read: its icon's path, and the folder it names, when a full path.
+struct UninstallEntry {
+    WideString icon;
+    WideString folder;  // as named, the browsers' executables joined to it
+    WideString checked; // the same without trailing separators, as it is looked up
+    Scope scope;
+};
+
+// A folder that this many entries name in one parent is checked in the parent's listing.
+constexpr std::size_t kListedParent = 8;
+
+// Which entries' folders exist: an entry whose folder its parent's listing cannot hold is
+// passed over; any other is looked up.
+std::vector<bool> existing_folders(const std::vector<UninstallEntry>& entries) {
+    std::map<WideString, std::size_t> per_parent;
+    std::vector<std::optional<std::pair<WideString, WideString>>> parts(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].checked.empty()) continue;
+        parts[i] = SplitLastName(entries[i].checked);
+        if (parts[i]) ++per_parent[parts[i]->first];
+    }
+    std::map<WideString, std::optional<FolderNames>> listings;
+    for (const auto& [parent, count] : per_parent) {
+        if (count >= kListedParent) listings.emplace(parent, FolderNames::Read(parent));
+    }
+    std::vector<bool> exists(entries.size(), false);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].checked.empty()) continue;
+        if (parts[i]) {
+            const auto listing = listings.find(parts[i]->first);
+            if (listing != listings.end() && listing->second && !listing->second->MayHold(parts[i]->second)) {
+                continue;
+            }
+        }
+        exists[i] = is_folder(entries[i].checked);
+    }
+    return exists;
+}
+
+} // namespace
+
 void AddUninstall(const Machine& machine, Candidates& out) {
     const WideString uninstall = Wide("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
     // Named once: a machine may hold thousands of entries.
     const WideString display_icon = Wide("DisplayIcon");
     const WideString install_location = Wide("InstallLocation");
     const WideString probe = Wide("x.exe");
+    std::vector<UninstallEntry> entries;
     for (const Hive& hive : machine.install_hives) {
-        const ReadKey entries(hive, uninstall);
-        for (const WideString& name : entries.SubKeyNames()) {
-            const ReadKey entry(entries.Get(), name, hive.view);
-            if (std::optional<WideString> icon = entry.String(display_icon)) {
-                add_path(out, PathOfValue(*icon), Source::kUninstall, hive.scope);
+        const ReadKey keys(hive, uninstall);
+        for (const WideString& name : keys.SubKeyNames()) {
+            const ReadKey key(keys.Get(), name, hive.view);
+            UninstallEntry entry{WideString(), WideString(), WideString(), hive.scope};
+            if (std::optional<WideString> icon = key.String(display_icon)) entry.icon = PathOfValue(*icon);
+            const std::optional<WideString> location = key.String(install_location);
+            if (location && !Trim(*location).empty()) {
+                WideString folder = ExpandVariables(Trim(*location));
+                // Only a full path (a relative location would be looked up in the current folder).
+                if (!PathOfValue(joined(folder, probe)).empty()) {
+                    entry.checked = folder;
+                    while (entry.checked.size() > 3 && entry.checked.back() == '\\') entry.checked.pop_back();
+                    entry.folder = std::move(folder);
+                }
             }
-            const std::optional<WideString> location = entry.String(install_location);
-            if (!location || Trim(*location).empty()) continue;
-            const WideString folder = ExpandVariables(Trim(*location));
-            // Only a full path (a relative location would be looked up in the current folder), and
-            // only a folder that exists: most uninstall entries are no browser's, and many are stale.
-            if (PathOfValue(joined(folder, probe)).empty() || !is_folder(folder)) continue;
-            for (const WideString& exe : BrowserExeNames()) {
-                add_path(out, joined(folder, exe), Source::kUninstall, hive.scope);
-            }
+            entries.push_back(std::move(entry));
+        }
+    }
+    // Only a folder that exists: most uninstall entries are no browser's, and many are stale.
+    const std::vector<bool> exists = existing_folders(entries);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        add_path(out, entries[i].icon, Source::kUninstall, entries[i].scope);
+        if (!exists[i]) continue;
+        for (const WideString& exe : BrowserExeNames()) {
+            add_path(out, joined(entries[i].folder, exe), Source::kUninstall, entries[i].scope);
         }
     }
 }

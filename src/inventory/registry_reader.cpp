@@ -18,9 +18,9 @@ constexpr DWORD kFirstRead = (MAX_PATH + 1) * sizeof(WCHAR);
 bool is_string_type(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
 // The UTF-16 text of value data, up to the first NUL; an odd last byte is dropped.
-WideString text_of(const std::vector<unsigned char>& data, DWORD size) {
+WideString text_of(const unsigned char* data, DWORD size) {
     WideString text(size / sizeof(WCHAR), WCHAR{0});
-    if (!text.empty()) std::memcpy(&text[0], data.data(), text.size() * sizeof(WCHAR));
+    if (!text.empty()) std::memcpy(&text[0], data, text.size() * sizeof(WCHAR));
     const std::size_t end = text.find(WCHAR{0});
     if (end != WideString::npos) text.resize(end);
     return text;
@@ -66,14 +66,21 @@ void ReadKey::Open(HKEY parent, const WideString& path, REGSAM view) {
 
 std::optional<WideString> ReadKey::String(const WideString& name) const {
     if (key_ == nullptr) return std::nullopt;
-    // Most values fit a path's worth of bytes and are read in one call; a larger one is read
-    // again at the size the first call reported. It may grow in between: a few tries.
+    // Most values fit a path's worth of bytes and are read in one call into room on the stack;
+    // a larger one is read again at the size the first call reported. It may grow in between:
+    // a few tries.
+    WCHAR first[kFirstRead / sizeof(WCHAR) + 1];
+    std::vector<unsigned char> larger;
     DWORD size = kFirstRead;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        std::vector<unsigned char> data(size + sizeof(WCHAR), 0);
+        auto* data = reinterpret_cast<unsigned char*>(first);
+        if (attempt > 0) {
+            larger.assign(size + sizeof(WCHAR), 0);
+            data = larger.data();
+        }
         DWORD type = 0;
         DWORD read = size;
-        const LONG status = RegQueryValueExW(key_, name.c_str(), nullptr, &type, data.data(), &read);
+        const LONG status = RegQueryValueExW(key_, name.c_str(), nullptr, &type, data, &read);
         if (status == ERROR_MORE_DATA) {
             if (read > kLargestValue || read <= size) return std::nullopt;
             size = read;

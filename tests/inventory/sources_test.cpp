@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/inventory_world.h"
+#include "inventory/wide_text.h"
 #include "support/registry_values.h"
 
 namespace {
@@ -198,6 +199,53 @@ TEST(InventorySourcesTest, TheClassicDiscoveryAndTheStoredListAreOnlyRead) {
     ASSERT_NE(FindBrowser(world.Browsers(), exe), nullptr);
     // The classic list would drop the missing file and store again; the inventory leaves the store as it was.
     EXPECT_EQ(vandrel::test::StoredPaths(), (std::vector<std::string>{gone, exe}));
+}
+
+// Many entries naming folders in one parent: each folder there is found however the entry
+// spells it, and none that is missing, or is a file, yields anything.
+TEST(InventorySourcesTest, UninstallFoldersSharingAParentAreFoundInEverySpelling) {
+    InventoryWorld world;
+    const std::string apps = world.Box().WinPath("Apps");
+    const std::string vivaldi = world.Exe("Apps/Vivaldi/vivaldi.exe", {"Vivaldi", "Vivaldi Technologies AS", "Vivaldi",
+                                                                       "vivaldi.exe", "7.0.3495.18", {7, 0, 3495, 18}});
+    const std::string firefox = world.Exe("Apps/Firefox/firefox.exe", FirefoxExe());
+    const std::string opera = world.Exe("Apps/Opera Long Folder/launcher.exe",
+                                        {"Opera Internet Browser", "Opera Software", "Opera Internet Browser",
+                                         "launcher.exe", "116.0.5366.21", {116, 0, 5366, 21}});
+    const std::string brave = vandrel::inventory::ToUtf8(world.Box().WriteFile(
+        VANDREL_WIDE("Apps/Brave \u00dcn\u00ef/brave.exe"),
+        vandrel::test::MakeDescribedExe(
+            {"Brave Browser", "Brave Software, Inc.", "Brave Browser", "brave.exe", "131.1.73.97", {131, 1, 73, 97}})));
+    world.Exe("Apps/Plain File", ChromeExe());
+    char short_path[MAX_PATH];
+    const DWORD length = GetShortPathNameA(world.Box().WinPath("Apps/Opera Long Folder").c_str(), short_path, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    const std::string opera_short = std::string(short_path, length).substr(std::string(short_path, length).rfind('\\') + 1);
+    ASSERT_NE(opera_short, "Opera Long Folder");
+
+    const auto entry = [&](const std::string& name, const std::string& leaf) {
+        world.SetWide(HKEY_LOCAL_MACHINE, kUninstall + "Vandrel Test " + name, "InstallLocation", apps + "\\" + leaf);
+    };
+    entry("Vivaldi", "VIVALDI");                  // another case
+    entry("Firefox", "Firefox.");                 // a trailing dot, which a lookup drops
+    entry("Opera", opera_short);                  // the 8.3 name
+    entry("Brave", "BRAVE \u00dcN\u00cf");        // another case beyond ASCII
+    entry("File", "Plain File");                  // a file, not a folder
+    for (int i = 0; i < 8; ++i) entry("Missing " + std::to_string(i), "Missing " + std::to_string(i));
+
+    const std::vector<InstalledBrowser> browsers = world.Browsers();
+    for (const std::string& exe : {vivaldi, firefox, opera, brave}) {
+        SCOPED_TRACE(exe);
+        const InstalledBrowser* found = FindBrowser(browsers, exe);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->found_by, std::vector<std::string>{"uninstall"});
+    }
+    for (const InstalledBrowser& other : browsers) {
+        if (other.path.find("vandrel-test") == std::string::npos) continue;
+        EXPECT_TRUE(FindBrowser({other}, vivaldi) || FindBrowser({other}, firefox) || FindBrowser({other}, opera) ||
+                    FindBrowser({other}, brave))
+            << other.path;
+    }
 }
 
 } // namespace

@@ -130,6 +130,17 @@ def hand_written():
                      sz("HKLM", "Software\\Mozilla\\Mozilla Firefox", "CurrentVersion", "115.18.0esr (x64 en-US)"),
                      sz("HKLM", "Software\\Mozilla\\Mozilla Firefox\\115.18.0esr (x64 en-US)\\Main", "PathToExe",
                         firefox)])
+    apps = ORACLE + "\\Apps"
+    yield inventory("uninstall folders sharing one parent, each spelled otherwise",
+                    [product_file(apps + "\\Vivaldi\\vivaldi.exe", "Vivaldi Technologies AS", "Vivaldi", "7.0.3495.27"),
+                     product_file(apps + "\\Firefox\\firefox.exe", "Mozilla Corporation", "Firefox", "128.0.3",
+                                  gecko=True),
+                     product_file(apps + "\\Brave \u00dcn\u00ef\\brave.exe", "Brave Software, Inc.", "Brave Browser",
+                                  "131.0.6778.86"),
+                     product_file(apps + "\\Plain File", "Google LLC", "Google Chrome", "131.0.6778.86")],
+                    [sz("HKLM", UNINSTALL + "Oracle " + name, "InstallLocation", apps + "\\" + leaf)
+                     for name, leaf in [("Vivaldi", "VIVALDI"), ("Firefox", "Firefox."), ("Brave", "BRAVE \u00dcN\u00cf"),
+                                        ("File", "Plain File")] + [("Missing %d" % i, "Missing %d" % i) for i in range(8)]])
 
 
 class Generator:

@@ -1,4 +1,4 @@
-// POSIX stand-in: the kernel functions the core calls (files, paths, environment, language, text conversion, lengths).
+// POSIX stand-in: the kernel functions the core calls (files, folder searches, paths, environment, language, text conversion, lengths).
 #ifndef VANDREL_POSIX_KERNEL_API_H
 #define VANDREL_POSIX_KERNEL_API_H
 
@@ -8,6 +8,10 @@ DWORD WINAPI GetShortPathNameA(LPCSTR long_path, LPSTR short_path, DWORD length)
 DWORD WINAPI GetShortPathNameW(LPCWSTR long_path, LPWSTR short_path, DWORD length);
 DWORD WINAPI GetLongPathNameW(LPCWSTR short_path, LPWSTR long_path, DWORD length);
 DWORD WINAPI GetFileAttributesW(LPCWSTR path);
+
+HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found);
+BOOL WINAPI FindNextFileW(HANDLE search, LPWIN32_FIND_DATAW found);
+BOOL WINAPI FindClose(HANDLE search);
 
 HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
                           DWORD creation, DWORD flags_and_attributes, HANDLE template_file);

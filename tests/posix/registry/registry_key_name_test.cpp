@@ -15,7 +15,9 @@ int Sign(int c) { return (c > 0) - (c < 0); }
 
 std::u16string Folded(const std::string& escaped) {
     std::size_t end = 0;
-    return reg::fold_path(*reg::unescape(escaped, '\0', end));
+    const auto decoded = reg::unescape(escaped, '\0', end);
+    EXPECT_TRUE(decoded) << escaped;
+    return reg::fold_path(decoded.value_or(u""));
 }
 
 TEST(RegistryKeyName, OrdersEscapedNamesAsTheirFoldedPaths) {
@@ -26,13 +28,20 @@ TEST(RegistryKeyName, OrdersEscapedNamesAsTheirFoldedPaths) {
         "A\\\\\\x00e9a", "A\\\\\\xe9a", "A\\\\\\]b", "A\\\\]b", "A\\\\\xf0\x9f\x98\x80", "A\\\\\\xd83d\\xde00x",
         "A\\\\\\xffff", "A\\\\\\0", "A\\\\\\1", "A\\\\", "", "Z\\\\\\\\", "Z\\\\\\\\\\\\", "\xd0\x90", "\xd0\xb0",
     };
-    for (const std::string& a : names) {
-        for (const std::string& b : names) {
-            EXPECT_EQ(Sign(reg::compare_names(a, b)), Sign(Folded(a).compare(Folded(b)))) << a << " / " << b;
-            EXPECT_EQ(Sign(reg::compare_name(a, Folded(b))), Sign(Folded(a).compare(Folded(b)))) << a << " / " << b;
-            const std::u16string fb = Folded(b);
-            const std::u16string fa = Folded(a);
-            EXPECT_EQ(reg::name_starts_with(a, fb), fa.compare(0, fb.size(), fb) == 0) << a << " / " << b;
+    // Each also behind a shared front: plain and long (the names part past eight bytes), or
+    // ending in an escape that a name's first bytes may continue.
+    const std::string fronts[] = {"", "Software\\\\Classes\\\\CLSID\\\\", "Long front \\xe9", "Front\\\\ab\xc3\xa9"};
+    for (const std::string& front : fronts) {
+        for (const std::string& name_a : names) {
+            for (const std::string& name_b : names) {
+                const std::string a = front + name_a;
+                const std::string b = front + name_b;
+                EXPECT_EQ(Sign(reg::compare_names(a, b)), Sign(Folded(a).compare(Folded(b)))) << a << " / " << b;
+                EXPECT_EQ(Sign(reg::compare_name(a, Folded(b))), Sign(Folded(a).compare(Folded(b)))) << a << " / " << b;
+                const std::u16string fb = Folded(b);
+                const std::u16string fa = Folded(a);
+                EXPECT_EQ(reg::name_starts_with(a, fb), fa.compare(0, fb.size(), fb) == 0) << a << " / " << b;
+            }
         }
     }
 }
@@ -54,6 +63,37 @@ TEST(RegistryKeyName, FindsTheEndOfNamesThatDecode) {
         {"", std::string::npos},
     };
     for (const auto& c : cases) EXPECT_EQ(reg::key_name_end(c.line), c.end) << c.line;
+}
+
+TEST(RegistryKeyName, FindsTheEndOfLongNamesWhereverTheirEscapesAndBytesPastAsciiStand) {
+    // Names past eight bytes, with separators, escapes and bytes past 0x7F in their first
+    // eight bytes, across the eighth and in the last few.
+    const struct {
+        std::string name;
+        bool decodes;
+    } cases[] = {
+        {"Software\\\\Classes\\\\CLSID\\\\{00000000-0000}", true},
+        {"1234567\\\\89", true},
+        {"1234567\\]89abcdef", true},           // an escaped bracket across the eighth byte
+        {"123456789abc\\]de", true},           // and in the last bytes
+        {"12345678\\\\\\]9", true},          // a separator, then an escaped bracket
+        {"\\\\\\\\12345678", true},           // two separators first
+        {"caf\xc3\xa9 au lait\\\\x", true},
+        {"1234567\\x41 with an escape", true},
+        {"ab\\cd\\]efghij", true},              // two escapes, the second a bracket
+        {"abcdefgh\\ijklmn\\]op", true},
+        {"long plain name \xff", false},
+        {"\xfflong plain name", false},
+        {"long plain\\\\name\xc3", false},
+        {"1234567\xc3", false},
+    };
+    for (const auto& c : cases) {
+        const std::string line = "[" + c.name + "] 1700000000";
+        EXPECT_EQ(reg::key_name_end(line), c.decodes ? 1 + c.name.size() : std::string::npos) << c.name;
+    }
+    // A bracket escaped where it would end the name leaves the line without an end.
+    EXPECT_EQ(reg::key_name_end("[twelve bytes\\] 1"), std::string::npos);
+    EXPECT_EQ(reg::key_name_end("[1234567\\] 1"), std::string::npos);
 }
 
 } // namespace

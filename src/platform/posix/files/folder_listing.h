@@ -35,6 +35,8 @@ public:
     // then without regard to case, then by 8.3 name; null when none.
     const FolderEntry* find(std::u16string_view component) const;
     std::size_t size() const { return entries_.size(); }
+    // Every entry, ordered by its bytes on disk.
+    const std::vector<FolderEntry>& entries() const { return entries_; }
     // About the memory the listing holds, for the cache's bound.
     std::size_t bytes() const { return bytes_; }
 

@@ -22,11 +22,34 @@ std::size_t sequence_length(unsigned char lead) {
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// Bit 7 of each byte of word that is a backslash (exactly: no carries between bytes).
+std::uint64_t backslash_bytes(std::uint64_t word) {
+    const std::uint64_t v = word ^ 0x5C5C5C5C5C5C5C5CULL;
+    return ~(((v & ~kHighBits) + ~kHighBits) | v) & kHighBits;
+}
+
 // A position at or before pos where an escape or UTF-8 sequence starts. A sequence of
 // more than one byte starts with '\\' or a byte past 0x7F and is at most six bytes long,
 // so a position with none of those in the five bytes before it starts one.
 std::size_t sequence_start(std::string_view text, std::size_t pos) {
     for (;;) {
+        if (kLittleEndian && pos >= 8) {
+            // The five bytes before pos are the top five of the eight read here.
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + pos - 8, 8);
+            const std::uint64_t special = ((word & kHighBits) | backslash_bytes(word)) & 0xFFFFFFFFFF000000ULL;
+            if (special == 0) return pos;
+            pos = pos - 8 + static_cast<std::size_t>(__builtin_ctzll(special)) / 8;
+            continue;
+        }
         std::size_t special = pos;
         for (std::size_t i = pos >= 5 ? pos - 5 : 0; i < pos; ++i) {
             if (text[i] == '\\' || static_cast<unsigned char>(text[i]) >= 0x80) {
@@ -47,7 +70,16 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
         std::uint64_t x = 0, y = 0;
         std::memcpy(&x, a.data() + i, 8);
         std::memcpy(&y, b.data() + i, 8);
+        // The lowest differing bit is in the first differing byte.
+        if (x != y && kLittleEndian) return i + static_cast<std::size_t>(__builtin_ctzll(x ^ y)) / 8;
         if (x != y) break;
+    }
+    if (kLittleEndian && i < limit && limit >= 8) {
+        // The last eight bytes, overlapping what was compared (which agrees).
+        std::uint64_t x = 0, y = 0;
+        std::memcpy(&x, a.data() + limit - 8, 8);
+        std::memcpy(&y, b.data() + limit - 8, 8);
+        return x == y ? limit : limit - 8 + static_cast<std::size_t>(__builtin_ctzll(x ^ y)) / 8;
     }
     while (i < limit && a[i] == b[i]) ++i;
     return i;
@@ -55,13 +87,18 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
 
 // Whether no byte is past 0x7F, looked at eight at a time.
 bool all_ascii(std::string_view text) {
-    std::size_t i = 0;
-    for (std::uint64_t bytes = 0; i + 8 <= text.size(); i += 8) {
-        std::memcpy(&bytes, text.data() + i, 8);
-        if ((bytes & 0x8080808080808080ULL) != 0) return false;
+    if (text.size() >= 8) {
+        // The last eight bytes overlap those before them, which does no harm here.
+        std::uint64_t bytes = 0;
+        for (std::size_t i = 0; i + 8 < text.size(); i += 8) {
+            std::memcpy(&bytes, text.data() + i, 8);
+            if ((bytes & kHighBits) != 0) return false;
+        }
+        std::memcpy(&bytes, text.data() + text.size() - 8, 8);
+        return (bytes & kHighBits) == 0;
     }
-    for (; i < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
     }
     return true;
 }
@@ -149,7 +186,21 @@ int FoldedName::next_slowly() {
 int compare_names(std::string_view a, std::string_view b) {
     // Bytes the two names share decode alike: decoding starts where they part, backed up
     // to the start of the escape or UTF-8 sequence the first differing byte may be in.
-    const std::size_t start = sequence_start(a, common_prefix(a, b));
+    const std::size_t shared = common_prefix(a, b);
+    if (shared == a.size() && shared == b.size()) return 0;
+    const std::size_t start = sequence_start(a, shared);
+    if (start == shared) {
+        // They part where a unit starts. A name that ends there comes first (a key before
+        // its sub keys); mostly they part at two plain bytes, whose units order them unless
+        // they differ only in case.
+        if (shared == a.size()) return -1;
+        if (shared == b.size()) return 1;
+        const auto c = static_cast<unsigned char>(a[shared]);
+        const auto d = static_cast<unsigned char>(b[shared]);
+        if (c < 0x80 && d < 0x80 && c != '\\' && d != '\\' && fold_plain(c) != fold_plain(d)) {
+            return fold_plain(c) < fold_plain(d) ? -1 : 1;
+        }
+    }
     FoldedName x(a.substr(start)), y(b.substr(start));
     for (;;) {
         const int u = x.next();

@@ -12,6 +12,9 @@ namespace vandrel::posix::reg {
 // opening '['); npos when the line holds no name that unescape() accepts.
 std::size_t key_name_end(std::string_view key_line);
 
+// The folded unit of a byte below 0x80 other than '\\', which stands for itself in a name.
+inline int fold_plain(unsigned char c) { return static_cast<unsigned>(c - 'A') < 26u ? c + 32 : c == 0 ? 1 : c; }
+
 // The folded UTF-16 units of an escaped name, one at a time, as fold_path() of the
 // decoded name gives them.
 class FoldedName {
@@ -24,7 +27,7 @@ public:
             const auto c = static_cast<unsigned char>(text_[at_]);
             if (c < 0x80 && c != '\\') {
                 ++at_;
-                return static_cast<unsigned>(c - 'A') < 26u ? c + 32 : c == 0 ? 1 : c;
+                return fold_plain(c);
             }
             if (c == '\\' && at_ + 1 < text_.size() && text_[at_ + 1] == '\\') {
                 at_ += 2;
