@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -461,6 +462,225 @@ TEST_F(RegistryWideTest, OneHandleServesSeveralThreadsAtOnce) {
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(RegCloseKey(shared), ERROR_SUCCESS);
+}
+
+// RegGetValueW as the inventory reads uninstall entries: strings only, as stored.
+constexpr DWORD kStrings = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
+
+struct Got {
+    LONG status;
+    DWORD type;
+    DWORD size;
+    std::string bytes; // as many as the size says, on success
+};
+
+Got GetValue(HKEY key, const WCHAR* sub_key, const WCHAR* name, DWORD flags, DWORD room = 64) {
+    std::vector<BYTE> buffer(room + 1, 0xAB);
+    Got got{0, 0xdeadbeef, room, std::string()};
+    got.status = RegGetValueW(key, sub_key, name, flags, &got.type, buffer.data(), &got.size);
+    if (got.status == ERROR_SUCCESS) got.bytes.assign(reinterpret_cast<const char*>(buffer.data()), got.size);
+    return got;
+}
+
+// Each type and each way to miss: a string as stored, another type refused with its type
+// and size, a missing value or key not found; the same as an open and a query of the key.
+TEST_F(RegistryWideTest, GetValueReadsAStringOfASubKeyAndRefusesOtherTypes) {
+    MakeSubKey(VANDREL_WIDE("Entry"));
+    MakeSubKey(VANDREL_WIDE("Entry\\Deeper"));
+    HKEY entry = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(key_, VANDREL_WIDE("Entry"), 0, KEY_READ | KEY_WRITE, &entry), ERROR_SUCCESS);
+    struct Case {
+        const WCHAR* name;
+        DWORD type;
+        std::string stored;
+        LONG status;
+    };
+    const WString multi = WString(VANDREL_WIDE("one")) + WCHAR(0) + VANDREL_WIDE("two");
+    const std::vector<Case> cases = {
+        {VANDREL_WIDE("sz"), REG_SZ, Bytes(VANDREL_WIDE("C:\\Apps\\x.exe,0")), ERROR_SUCCESS},
+        {VANDREL_WIDE("expand"), REG_EXPAND_SZ, Bytes(VANDREL_WIDE("%ProgramFiles%\\x")), ERROR_SUCCESS},
+        {VANDREL_WIDE("unusual"), REG_SZ, Bytes(Unusual()), ERROR_SUCCESS},
+        {VANDREL_WIDE(""), REG_SZ, Bytes(VANDREL_WIDE("default")), ERROR_SUCCESS},
+        {VANDREL_WIDE("inner nul"), REG_SZ, Bytes(WString(VANDREL_WIDE("a")) + WCHAR(0) + VANDREL_WIDE("b")),
+         ERROR_SUCCESS},
+        {VANDREL_WIDE("dword"), REG_DWORD, std::string("\x78\x56\x34\x12", 4), ERROR_UNSUPPORTED_TYPE},
+        {VANDREL_WIDE("binary"), REG_BINARY, Bytes(VANDREL_WIDE("C:\\x")), ERROR_UNSUPPORTED_TYPE},
+        {VANDREL_WIDE("multi"), REG_MULTI_SZ, Bytes(multi) + std::string(2, '\0'), ERROR_UNSUPPORTED_TYPE},
+        {VANDREL_WIDE("none"), REG_NONE, std::string("\x01\x02", 2), ERROR_UNSUPPORTED_TYPE},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(RegSetValueExW(entry, c.name, 0, c.type, reinterpret_cast<const BYTE*>(c.stored.data()),
+                                 static_cast<DWORD>(c.stored.size())),
+                  ERROR_SUCCESS);
+    }
+    for (const auto& c : cases) {
+        const std::string what = Ascii(c.name);
+        const Got got = GetValue(key_, VANDREL_WIDE("Entry"), c.name, kStrings);
+        EXPECT_EQ(got.status, c.status) << what;
+        EXPECT_EQ(got.type, c.type) << what;
+        EXPECT_EQ(got.size, c.stored.size()) << what;
+        if (c.status == ERROR_SUCCESS) {
+            EXPECT_EQ(got.bytes, c.stored) << what;
+        }
+        // What an open of the sub key and a query give.
+        BYTE data[64];
+        DWORD size = sizeof data, type = 0;
+        ASSERT_EQ(RegQueryValueExW(entry, c.name, nullptr, &type, data, &size), ERROR_SUCCESS) << what;
+        EXPECT_EQ(type, got.type) << what;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), c.stored) << what;
+    }
+    // Every type let through reads the number too.
+    Got number = GetValue(key_, VANDREL_WIDE("Entry"), VANDREL_WIDE("dword"), RRF_RT_ANY | RRF_NOEXPAND);
+    EXPECT_EQ(number.status, ERROR_SUCCESS);
+    EXPECT_EQ(number.bytes, std::string("\x78\x56\x34\x12", 4));
+    number = GetValue(key_, VANDREL_WIDE("Entry"), VANDREL_WIDE("binary"), RRF_RT_DWORD | RRF_NOEXPAND);
+    EXPECT_EQ(number.status, ERROR_DATATYPE_MISMATCH);
+    // Missing: the value, the sub key, a key below a missing one.
+    EXPECT_EQ(GetValue(key_, VANDREL_WIDE("Entry"), VANDREL_WIDE("absent"), kStrings).status, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetValue(key_, VANDREL_WIDE("Absent"), VANDREL_WIDE("sz"), kStrings).status, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetValue(key_, VANDREL_WIDE("Absent\\Entry"), VANDREL_WIDE("sz"), kStrings).status,
+              ERROR_FILE_NOT_FOUND);
+    // Two parts down, a name of another case, from a predefined root, and the key itself.
+    Set(VANDREL_WIDE("own"), REG_SZ, Bytes(VANDREL_WIDE("mine")));
+    ASSERT_EQ(RegSetValueExW(entry, VANDREL_WIDE("sz"), 0, REG_SZ, nullptr, 0), ERROR_SUCCESS);
+    HKEY deeper = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(entry, VANDREL_WIDE("Deeper"), 0, KEY_WRITE, &deeper), ERROR_SUCCESS);
+    const std::string deep = Bytes(VANDREL_WIDE("deep"));
+    ASSERT_EQ(RegSetValueExW(deeper, VANDREL_WIDE("v"), 0, REG_SZ, reinterpret_cast<const BYTE*>(deep.data()),
+                             static_cast<DWORD>(deep.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(deeper);
+    EXPECT_EQ(GetValue(key_, VANDREL_WIDE("ENTRY\\deeper"), VANDREL_WIDE("V"), kStrings).bytes, deep);
+    const WString from_root = WString(kKey) + VANDREL_WIDE("\\Entry\\Deeper");
+    EXPECT_EQ(GetValue(HKEY_CURRENT_USER, from_root.c_str(), VANDREL_WIDE("v"), kStrings).bytes, deep);
+    EXPECT_EQ(GetValue(key_, nullptr, VANDREL_WIDE("own"), kStrings).bytes, Bytes(VANDREL_WIDE("mine")));
+    EXPECT_EQ(GetValue(key_, VANDREL_WIDE(""), VANDREL_WIDE("own"), kStrings).bytes, Bytes(VANDREL_WIDE("mine")));
+    // A value set since the last read is read as it is now; an empty one gets its NUL.
+    const Got emptied = GetValue(key_, VANDREL_WIDE("Entry"), VANDREL_WIDE("sz"), kStrings);
+    EXPECT_EQ(emptied.status, ERROR_SUCCESS);
+    EXPECT_EQ(emptied.bytes, std::string(2, '\0'));
+    RegCloseKey(entry);
+    // A bad handle.
+    EXPECT_EQ(GetValue(reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x1234)), VANDREL_WIDE("Entry"),
+                       VANDREL_WIDE("sz"), kStrings)
+                  .status,
+              ERROR_INVALID_HANDLE);
+}
+
+// Sizes: a buffer one byte short is refused with the size needed, which for string data
+// stored without its NUL counts the NUL the call adds; data of odd length gets it in place
+// of its odd byte. Without a buffer the size alone is reported.
+TEST_F(RegistryWideTest, GetValueReportsTheSizeWithTheNulItAdds) {
+    MakeSubKey(VANDREL_WIDE("Entry"));
+    HKEY entry = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(key_, VANDREL_WIDE("Entry"), 0, KEY_WRITE, &entry), ERROR_SUCCESS);
+    // Stored from buffers whose next bytes are not NUL, so that nothing adds a NUL on the way in
+    // (or, for "even", only the POSIX layer does: read back, both give the same).
+    const std::string following("\x41\x42\x43\x44", 4);
+    struct Case {
+        const WCHAR* name;
+        std::string stored;  // without the following bytes
+        DWORD size;          // reported
+        std::string prefix;  // the first bytes read
+    };
+    const std::vector<Case> cases = {
+        {VANDREL_WIDE("terminated"), Bytes(VANDREL_WIDE("0123456789")), 22, Bytes(VANDREL_WIDE("0123456789"))},
+        {VANDREL_WIDE("even"), Bytes(VANDREL_WIDE("abc"), false), 8, Bytes(VANDREL_WIDE("abc"))},
+        {VANDREL_WIDE("odd"), Bytes(VANDREL_WIDE("ab"), false) + "c", 7, Bytes(VANDREL_WIDE("ab"))},
+        {VANDREL_WIDE("one byte"), "x", 3, std::string(2, '\0')},
+    };
+    for (const auto& c : cases) {
+        const std::string source = c.stored + following;
+        ASSERT_EQ(RegSetValueExW(entry, c.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(source.data()),
+                                 static_cast<DWORD>(c.stored.size())),
+                  ERROR_SUCCESS);
+    }
+    RegCloseKey(entry);
+    for (const auto& c : cases) {
+        const std::string what = Ascii(c.name);
+        const Got short_one = GetValue(key_, VANDREL_WIDE("Entry"), c.name, kStrings, c.size - 1);
+        EXPECT_EQ(short_one.status, ERROR_MORE_DATA) << what;
+        EXPECT_EQ(short_one.size, c.size) << what;
+        EXPECT_EQ(short_one.type, static_cast<DWORD>(REG_SZ)) << what;
+        const Got exact = GetValue(key_, VANDREL_WIDE("Entry"), c.name, kStrings, c.size);
+        EXPECT_EQ(exact.status, ERROR_SUCCESS) << what;
+        EXPECT_EQ(exact.size, c.size) << what;
+        EXPECT_EQ(exact.bytes.substr(0, c.prefix.size()), c.prefix) << what;
+    }
+    DWORD size = 0, type = 0;
+    EXPECT_EQ(RegGetValueW(key_, VANDREL_WIDE("Entry"), VANDREL_WIDE("terminated"), kStrings, &type, nullptr, &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(size, 22u);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+}
+
+// Calls both builds refuse alike: data without its size, REG_EXPAND_SZ asked for to be
+// expanded, both views at once.
+TEST_F(RegistryWideTest, GetValueRefusesContradictoryFlags) {
+    MakeSubKey(VANDREL_WIDE("Entry"));
+    BYTE data[8];
+    EXPECT_EQ(RegGetValueW(key_, VANDREL_WIDE("Entry"), VANDREL_WIDE("v"), kStrings, nullptr, data, nullptr),
+              ERROR_INVALID_PARAMETER);
+    DWORD size = sizeof data;
+    EXPECT_EQ(RegGetValueW(key_, VANDREL_WIDE("Entry"), VANDREL_WIDE("v"), RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ,
+                           nullptr, data, &size),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegGetValueW(key_, VANDREL_WIDE("Entry"), VANDREL_WIDE("v"), kStrings | RRF_WOW64_MASK, nullptr, data,
+                           &size),
+              ERROR_INVALID_PARAMETER);
+}
+
+// The sub key is looked up in the view the flags name, from a root or from a key opened in
+// either view, as an open with the matching access finds it.
+TEST_F(RegistryWideTest, GetValueLooksTheSubKeyUpInTheViewItsFlagsName) {
+    if (!sandbox_.Prefix().empty()) {
+        // POSIX: the sandbox prefix made a 64-bit one, with two views.
+        std::ofstream hive(sandbox_.Prefix() / "system.reg", std::ios::binary);
+        hive << "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n#arch=win64\n";
+    }
+    BOOL wow64 = FALSE;
+    ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &wow64));
+    const WString path = VANDREL_WIDE("Software\\Korvalen View Test");
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) vandrel::test::DeleteKeyTree(HKEY_LOCAL_MACHINE, path, view);
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        HKEY made = nullptr;
+        const WString entry = path + VANDREL_WIDE("\\Entry");
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, entry.c_str(), 0, nullptr, 0, KEY_WRITE | view, nullptr, &made,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        const std::string text = Bytes(view == KEY_WOW64_64KEY ? VANDREL_WIDE("64") : VANDREL_WIDE("32"));
+        ASSERT_EQ(RegSetValueExW(made, VANDREL_WIDE("v"), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                                 static_cast<DWORD>(text.size())),
+                  ERROR_SUCCESS);
+        RegCloseKey(made);
+    }
+    const std::string in64 = Bytes(wow64 ? VANDREL_WIDE("64") : VANDREL_WIDE("32"));
+    const std::string in32 = Bytes(VANDREL_WIDE("32"));
+    const WString entry = path + VANDREL_WIDE("\\Entry");
+    EXPECT_EQ(GetValue(HKEY_LOCAL_MACHINE, entry.c_str(), VANDREL_WIDE("v"), kStrings | RRF_SUBKEY_WOW6464KEY).bytes,
+              in64);
+    EXPECT_EQ(GetValue(HKEY_LOCAL_MACHINE, entry.c_str(), VANDREL_WIDE("v"), kStrings | RRF_SUBKEY_WOW6432KEY).bytes,
+              in32);
+    EXPECT_EQ(GetValue(HKEY_LOCAL_MACHINE, entry.c_str(), VANDREL_WIDE("v"), kStrings).bytes, in32);
+    // Below a key opened in a view, with the same view's flag: that view's entry, as an open finds it.
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) {
+        HKEY parent = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | view, &parent), ERROR_SUCCESS);
+        const DWORD flag = view == KEY_WOW64_64KEY ? RRF_SUBKEY_WOW6464KEY : RRF_SUBKEY_WOW6432KEY;
+        const Got got = GetValue(parent, VANDREL_WIDE("Entry"), VANDREL_WIDE("v"), kStrings | flag);
+        EXPECT_EQ(got.bytes, view == KEY_WOW64_64KEY ? in64 : in32);
+        // Without a flag too: only the part named is looked up, and it is no redirected one.
+        EXPECT_EQ(GetValue(parent, VANDREL_WIDE("Entry"), VANDREL_WIDE("v"), kStrings).bytes, got.bytes);
+        HKEY opened = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(parent, VANDREL_WIDE("Entry"), 0, KEY_READ | view, &opened), ERROR_SUCCESS);
+        BYTE data[16];
+        DWORD size = sizeof data;
+        ASSERT_EQ(RegQueryValueExW(opened, VANDREL_WIDE("v"), nullptr, nullptr, data, &size), ERROR_SUCCESS);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), got.bytes);
+        RegCloseKey(opened);
+        RegCloseKey(parent);
+    }
+    for (REGSAM view : {KEY_WOW64_64KEY, KEY_WOW64_32KEY}) vandrel::test::DeleteKeyTree(HKEY_LOCAL_MACHINE, path, view);
 }
 
 } // namespace

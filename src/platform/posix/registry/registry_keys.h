@@ -33,6 +33,10 @@ void put_summary(const KeySummary& summary, LPDWORD sub_keys, LPDWORD max_sub_ke
                  LPDWORD security_descriptor_length, PFILETIME last_write);
 // The value of that name (empty: the default value) as stored.
 LONG query_value(HKEY handle, std::u16string_view name, ValueData& value);
+// The value of that name in the sub key named below root, found as open_key finds it but
+// read without opening it (the file checked when root is a predefined root, as an open checks it).
+LONG query_sub_key_value(HKEY root, std::u16string_view sub_key, REGSAM access, std::u16string_view name,
+                         ValueData& value);
 // The value at an index, in Wine's order.
 LONG value_at(HKEY handle, DWORD index, ParsedValue& value);
 LONG set_value(HKEY handle, std::u16string_view name, const ValueData& value);
