@@ -555,10 +555,10 @@ TEST_F(RegistryWideTest, GetValueReadsAStringOfASubKeyAndRefusesOtherTypes) {
     EXPECT_EQ(GetValue(HKEY_CURRENT_USER, from_root.c_str(), VANDREL_WIDE("v"), kStrings).bytes, deep);
     EXPECT_EQ(GetValue(key_, nullptr, VANDREL_WIDE("own"), kStrings).bytes, Bytes(VANDREL_WIDE("mine")));
     EXPECT_EQ(GetValue(key_, VANDREL_WIDE(""), VANDREL_WIDE("own"), kStrings).bytes, Bytes(VANDREL_WIDE("mine")));
-    // A value set since the last read is read as it is now; an empty one gets its NUL.
+    // A value set since the last read is read as it is now: empty.
     const Got emptied = GetValue(key_, VANDREL_WIDE("Entry"), VANDREL_WIDE("sz"), kStrings);
     EXPECT_EQ(emptied.status, ERROR_SUCCESS);
-    EXPECT_EQ(emptied.bytes, std::string(2, '\0'));
+    EXPECT_EQ(emptied.size, 0u);
     RegCloseKey(entry);
     // A bad handle.
     EXPECT_EQ(GetValue(reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x1234)), VANDREL_WIDE("Entry"),
@@ -567,27 +567,24 @@ TEST_F(RegistryWideTest, GetValueReadsAStringOfASubKeyAndRefusesOtherTypes) {
               ERROR_INVALID_HANDLE);
 }
 
-// Sizes: a buffer one byte short is refused with the size needed, which for string data
-// stored without its NUL counts the NUL the call adds; data of odd length gets it in place
-// of its odd byte. Without a buffer the size alone is reported.
-TEST_F(RegistryWideTest, GetValueReportsTheSizeWithTheNulItAdds) {
+// Sizes as RegQueryValueExW reports them: a buffer one byte short is refused with the size
+// needed, one of that size takes the data as stored, and without a buffer the size alone is
+// reported. (String data of even length without its NUL is stored with one by this layer's
+// RegSetValueExW; the differential runner reads such data from registry files.)
+TEST_F(RegistryWideTest, GetValueReportsTheSizeOfTheDataAsStored) {
     MakeSubKey(VANDREL_WIDE("Entry"));
     HKEY entry = nullptr;
     ASSERT_EQ(RegOpenKeyExW(key_, VANDREL_WIDE("Entry"), 0, KEY_WRITE, &entry), ERROR_SUCCESS);
-    // Stored from buffers whose next bytes are not NUL, so that nothing adds a NUL on the way in
-    // (or, for "even", only the POSIX layer does: read back, both give the same).
+    // Stored from buffers whose next bytes are not NUL, so that nothing adds a NUL on the way in.
     const std::string following("\x41\x42\x43\x44", 4);
     struct Case {
         const WCHAR* name;
-        std::string stored;  // without the following bytes
-        DWORD size;          // reported
-        std::string prefix;  // the first bytes read
+        std::string stored; // without the following bytes
     };
     const std::vector<Case> cases = {
-        {VANDREL_WIDE("terminated"), Bytes(VANDREL_WIDE("0123456789")), 22, Bytes(VANDREL_WIDE("0123456789"))},
-        {VANDREL_WIDE("even"), Bytes(VANDREL_WIDE("abc"), false), 8, Bytes(VANDREL_WIDE("abc"))},
-        {VANDREL_WIDE("odd"), Bytes(VANDREL_WIDE("ab"), false) + "c", 7, Bytes(VANDREL_WIDE("ab"))},
-        {VANDREL_WIDE("one byte"), "x", 3, std::string(2, '\0')},
+        {VANDREL_WIDE("terminated"), Bytes(VANDREL_WIDE("0123456789"))},
+        {VANDREL_WIDE("odd"), Bytes(VANDREL_WIDE("ab"), false) + "c"},
+        {VANDREL_WIDE("one byte"), "x"},
     };
     for (const auto& c : cases) {
         const std::string source = c.stored + following;
@@ -598,20 +595,20 @@ TEST_F(RegistryWideTest, GetValueReportsTheSizeWithTheNulItAdds) {
     RegCloseKey(entry);
     for (const auto& c : cases) {
         const std::string what = Ascii(c.name);
-        const Got short_one = GetValue(key_, VANDREL_WIDE("Entry"), c.name, kStrings, c.size - 1);
+        const auto size = static_cast<DWORD>(c.stored.size());
+        const Got short_one = GetValue(key_, VANDREL_WIDE("Entry"), c.name, kStrings, size - 1);
         EXPECT_EQ(short_one.status, ERROR_MORE_DATA) << what;
-        EXPECT_EQ(short_one.size, c.size) << what;
+        EXPECT_EQ(short_one.size, size) << what;
         EXPECT_EQ(short_one.type, static_cast<DWORD>(REG_SZ)) << what;
-        const Got exact = GetValue(key_, VANDREL_WIDE("Entry"), c.name, kStrings, c.size);
+        const Got exact = GetValue(key_, VANDREL_WIDE("Entry"), c.name, kStrings, size);
         EXPECT_EQ(exact.status, ERROR_SUCCESS) << what;
-        EXPECT_EQ(exact.size, c.size) << what;
-        EXPECT_EQ(exact.bytes.substr(0, c.prefix.size()), c.prefix) << what;
+        EXPECT_EQ(exact.bytes, c.stored) << what;
+        DWORD only = 0, type = 0;
+        EXPECT_EQ(RegGetValueW(key_, VANDREL_WIDE("Entry"), c.name, kStrings, &type, nullptr, &only), ERROR_SUCCESS)
+            << what;
+        EXPECT_EQ(only, size) << what;
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ)) << what;
     }
-    DWORD size = 0, type = 0;
-    EXPECT_EQ(RegGetValueW(key_, VANDREL_WIDE("Entry"), VANDREL_WIDE("terminated"), kStrings, &type, nullptr, &size),
-              ERROR_SUCCESS);
-    EXPECT_EQ(size, 22u);
-    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
 }
 
 // Calls both builds refuse alike: data without its size, REG_EXPAND_SZ asked for to be
@@ -628,6 +625,14 @@ TEST_F(RegistryWideTest, GetValueRefusesContradictoryFlags) {
     EXPECT_EQ(RegGetValueW(key_, VANDREL_WIDE("Entry"), VANDREL_WIDE("v"), kStrings | RRF_WOW64_MASK, nullptr, data,
                            &size),
               ERROR_INVALID_PARAMETER);
+#ifndef _WIN32
+    // The POSIX layer expands nothing and zeroes nothing: it refuses to be asked to.
+    for (const DWORD flags : {DWORD{RRF_RT_REG_SZ}, DWORD{RRF_RT_ANY}, DWORD{kStrings | RRF_ZEROONFAILURE}}) {
+        EXPECT_EQ(RegGetValueW(key_, VANDREL_WIDE("Entry"), VANDREL_WIDE("v"), flags, nullptr, data, &size),
+                  ERROR_INVALID_PARAMETER)
+            << flags;
+    }
+#endif
 }
 
 // The sub key is looked up in the view the flags name, from a root or from a key opened in

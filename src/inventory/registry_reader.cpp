@@ -109,8 +109,8 @@ std::optional<WideString> ReadKey::String(const WideString& name) const {
 std::optional<WideString> ReadSubKeyString(HKEY parent, const WideString& sub_key, REGSAM view,
                                            const WideString& name) {
     if (parent == nullptr) return std::nullopt;
-    // The sub key in the view it would be opened in; strings only, as stored. The size
-    // reported counts the NUL the call adds to data without one, so the limit has room for it.
+    // The sub key in the view it would be opened in; strings only, as stored. (Where the call
+    // adds a NUL to data without one, the text up to the first NUL is the same.)
     DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
     if ((view & KEY_WOW64_64KEY) != 0) flags |= RRF_SUBKEY_WOW6464KEY;
     if ((view & KEY_WOW64_32KEY) != 0) flags |= RRF_SUBKEY_WOW6432KEY;
@@ -118,7 +118,7 @@ std::optional<WideString> ReadSubKeyString(HKEY parent, const WideString& sub_ke
         [&](unsigned char* data, DWORD& size, DWORD& type) {
             return RegGetValueW(parent, sub_key.c_str(), name.c_str(), flags, &type, data, &size);
         },
-        kLargestValue + sizeof(WCHAR));
+        kLargestValue);
 }
 
 std::vector<WideString> ReadKey::SubKeyNames() const {

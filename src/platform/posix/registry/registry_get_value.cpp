@@ -1,6 +1,6 @@
 // POSIX stand-in: RegGetValueW without opening the sub key; refused (ERROR_INVALID_PARAMETER): no RRF_NOEXPAND, RRF_ZEROONFAILURE, unknown flags.
-#include <cstring>
-
+// As Wine 8 does it: the data as RegQueryValueExW gives it (no NUL added when the buffer
+// lacks room for one, nor counted in the size), then the type restrictions.
 #include "platform/posix/registry/registry_api.h"
 #include "platform/posix/registry/registry_keys.h"
 
@@ -24,36 +24,16 @@ DWORD type_flag(DWORD type) {
     }
 }
 
-// Whether string data lacks a terminating NUL unit (its last whole unit is not NUL, or it
-// has none), as the call decides before it adds one.
-bool lacks_nul(const std::string& bytes) {
-    const std::size_t units = bytes.size() / 2;
-    if (units == 0) return true;
-    return bytes[units * 2 - 2] != '\0' || bytes[units * 2 - 1] != '\0';
-}
-
-// Copies the value out: string data that lacks a terminating NUL gets one, written over
-// the odd byte of data of odd length, and counts in the size; any data as it is.
-// ERROR_MORE_DATA when it does not fit, the data as stored written when that fits.
-LONG copy_out(const reg::ValueData& value, LPBYTE data, DWORD room, DWORD& size) {
-    const std::string& bytes = value.bytes;
-    const bool terminate = reg::is_string_type(value.type) && lacks_nul(bytes);
-    // Without a buffer, only data shorter than one unit is seen to lack its NUL.
-    const bool counted = terminate && (data != nullptr || bytes.size() < 2);
-    size = static_cast<DWORD>(bytes.size() + (counted ? 2 : 0));
-    if (data == nullptr) return ERROR_SUCCESS;
-    if (size > room) {
-        if (bytes.size() <= room) std::memcpy(data, bytes.data(), bytes.size());
-        return ERROR_MORE_DATA;
+// The status once the flags have had their say about the type (and, for binary data asked
+// for as a number, its size).
+LONG restricted(LONG status, DWORD flags, DWORD type, DWORD size) {
+    if ((type_flag(type) & flags) == 0) return ERROR_UNSUPPORTED_TYPE;
+    if (type == REG_BINARY) {
+        const DWORD types = flags & RRF_RT_ANY;
+        const DWORD expected = types == RRF_RT_DWORD ? 4 : types == RRF_RT_QWORD ? 8 : 0;
+        if (expected != 0 && size != expected) return ERROR_DATATYPE_MISMATCH;
     }
-    std::memcpy(data, bytes.data(), bytes.size());
-    if (terminate) {
-        const std::size_t nul = bytes.size() / 2 * 2;
-        data[nul] = 0;
-        data[nul + 1] = 0;
-        if (nul + 2 < size) data[nul + 2] = 0;
-    }
-    return ERROR_SUCCESS;
+    return status;
 }
 
 } // namespace
@@ -82,17 +62,10 @@ LONG WINAPI RegGetValueW(HKEY handle, LPCWSTR sub_key, LPCWSTR value_name, DWORD
         status = reg::query_value(handle, name, value);
     }
     if (status != ERROR_SUCCESS) return status;
-    DWORD size = 0;
-    status = copy_out(value, static_cast<LPBYTE>(data), data != nullptr ? *data_length : 0, size);
-    const DWORD accepted = type_flag(value.type) & flags;
-    if (accepted == 0) {
-        status = ERROR_UNSUPPORTED_TYPE;
-    } else if (value.type == REG_BINARY) {
-        // Binary data asked for as a number must have the number's size.
-        const DWORD types = flags & RRF_RT_ANY;
-        const DWORD expected = types == RRF_RT_DWORD ? 4 : types == RRF_RT_QWORD ? 8 : 0;
-        if (expected != 0 && size != expected) status = ERROR_DATATYPE_MISMATCH;
-    }
+    // Without a buffer only the size is asked for.
+    DWORD size = data != nullptr ? *data_length : 0;
+    status = reg::copy_value_data(value, static_cast<LPBYTE>(data), &size);
+    status = restricted(status, flags, value.type, size);
     if (type != nullptr) *type = value.type;
     if (data_length != nullptr) *data_length = size;
     return status;

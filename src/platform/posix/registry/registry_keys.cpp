@@ -216,11 +216,32 @@ LONG query_sub_key_value(HKEY root, std::u16string_view sub_key, REGSAM access, 
     const bool from_root = predefined_root(root).has_value();
     std::optional<KeyLocation> location;
     KeyCache found;
-    // One read of the hive: the sub key found as an open finds it, then its value.
+    // One read of the hive: the sub key found as an open finds it (or as found for the
+    // previous value, in the same hive), then its value.
     return read_for(root, base->location.hive, [&](const Hive& hive, std::uint64_t generation) {
-        if (const LONG status = place_sub_key(from_root, *base, sub_key, access, hive, generation, location, found);
-            status != ERROR_SUCCESS) {
-            return status;
+        bool known = false;
+        if (!from_root) {
+            std::lock_guard<std::mutex> guard(base->mutex);
+            const KeyCache& cache = base->cache;
+            if (cache.child_generation == generation && cache.child_access == access && cache.child_name == sub_key) {
+                found.place = cache.child_place;
+                known = true;
+            }
+        }
+        if (!known) {
+            if (const LONG status =
+                    place_sub_key(from_root, *base, sub_key, access, hive, generation, location, found);
+                status != ERROR_SUCCESS) {
+                return status;
+            }
+            if (!from_root) {
+                std::lock_guard<std::mutex> guard(base->mutex);
+                KeyCache& cache = base->cache;
+                cache.child_generation = generation;
+                cache.child_access = access;
+                cache.child_name.assign(sub_key);
+                cache.child_place = found.place;
+            }
         }
         if (!found.place.exists) return ERROR_FILE_NOT_FOUND;
         const ValueData* data = hive.find_value(found.place, name);

@@ -39,6 +39,9 @@ LONG query_sub_key_value(HKEY root, std::u16string_view sub_key, REGSAM access, 
                          ValueData& value);
 // The value at an index, in Wine's order.
 LONG value_at(HKEY handle, DWORD index, ParsedValue& value);
+// Copies data out as RegQueryValueExW does (registry_wide.cpp): the size needed always
+// reported; a string without its NUL gets one when the buffer has room for it.
+LONG copy_value_data(const ValueData& value, LPBYTE data, LPDWORD data_length);
 LONG set_value(HKEY handle, std::u16string_view name, const ValueData& value);
 LONG delete_value(HKEY handle, std::u16string_view name);
 // No sub key name is refused once the root is known to be a key.
