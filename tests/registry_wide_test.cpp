@@ -551,6 +551,8 @@ TEST_F(RegistryWideTest, GetValueReadsAStringOfASubKeyAndRefusesOtherTypes) {
               ERROR_SUCCESS);
     RegCloseKey(deeper);
     EXPECT_EQ(GetValue(key_, VANDREL_WIDE("ENTRY\\deeper"), VANDREL_WIDE("V"), kStrings).bytes, deep);
+    EXPECT_EQ(GetValue(key_, VANDREL_WIDE("ENTRY\\deeper"), VANDREL_WIDE("absent"), kStrings).status,
+              ERROR_FILE_NOT_FOUND);
     const WString from_root = WString(kKey) + VANDREL_WIDE("\\Entry\\Deeper");
     EXPECT_EQ(GetValue(HKEY_CURRENT_USER, from_root.c_str(), VANDREL_WIDE("v"), kStrings).bytes, deep);
     EXPECT_EQ(GetValue(key_, nullptr, VANDREL_WIDE("own"), kStrings).bytes, Bytes(VANDREL_WIDE("mine")));
@@ -559,6 +561,17 @@ TEST_F(RegistryWideTest, GetValueReadsAStringOfASubKeyAndRefusesOtherTypes) {
     const Got emptied = GetValue(key_, VANDREL_WIDE("Entry"), VANDREL_WIDE("sz"), kStrings);
     EXPECT_EQ(emptied.status, ERROR_SUCCESS);
     EXPECT_EQ(emptied.size, 0u);
+    // The sub key read last, deleted and made again: gone, then read anew.
+    ASSERT_EQ(RegDeleteKeyW(entry, VANDREL_WIDE("Deeper")), ERROR_SUCCESS);
+    EXPECT_EQ(GetValue(key_, VANDREL_WIDE("ENTRY\\deeper"), VANDREL_WIDE("V"), kStrings).status, ERROR_FILE_NOT_FOUND);
+    MakeSubKey(VANDREL_WIDE("Entry\\Deeper"));
+    EXPECT_EQ(GetValue(key_, VANDREL_WIDE("ENTRY\\deeper"), VANDREL_WIDE("V"), kStrings).status, ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyExW(entry, VANDREL_WIDE("Deeper"), 0, KEY_WRITE, &deeper), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(deeper, VANDREL_WIDE("v"), 0, REG_SZ, reinterpret_cast<const BYTE*>(deep.data()),
+                             static_cast<DWORD>(deep.size())),
+              ERROR_SUCCESS);
+    RegCloseKey(deeper);
+    EXPECT_EQ(GetValue(key_, VANDREL_WIDE("ENTRY\\deeper"), VANDREL_WIDE("V"), kStrings).bytes, deep);
     RegCloseKey(entry);
     // A bad handle.
     EXPECT_EQ(GetValue(reinterpret_cast<HKEY>(static_cast<std::uintptr_t>(0x1234)), VANDREL_WIDE("Entry"),
