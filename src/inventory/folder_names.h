@@ -4,12 +4,14 @@
 #define VANDREL_INVENTORY_FOLDER_NAMES_H
 
 #include <optional>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "inventory/wide_text.h"
 
 namespace vandrel::inventory {
+
+using WideView = std::basic_string_view<WCHAR>;
 
 class FolderNames {
 public:
@@ -20,16 +22,16 @@ public:
     // '~' of an 8.3 name, no trailing dot or space that a lookup drops, not "." or "..") and
     // no name differs from it only in the case of ASCII letters. A character beyond ASCII, on
     // either side, is taken to match any, since case rules beyond ASCII are the system's.
-    bool MayHold(const WideString& name) const;
+    bool MayHold(WideView name) const;
 
 private:
-    std::unordered_set<WideString> ascii_;  // the ASCII names, lower-cased
-    std::vector<WideString> others_;        // the rest, as listed
+    std::vector<WideString> ascii_;   // the ASCII names, lower-cased and sorted
+    std::vector<WideString> others_;  // the rest, as listed
 };
 
-// The part of a path before its last separator, and the name after it; nothing when the
-// path has no separator, ends with one or doubles the one before its name.
-std::optional<std::pair<WideString, WideString>> SplitLastName(const WideString& path);
+// Where the name after a path's last separator starts; nothing when the path has no
+// separator, ends with one or doubles the one before its name.
+std::optional<std::size_t> LastNameAt(WideView path);
 
 } // namespace vandrel::inventory
 

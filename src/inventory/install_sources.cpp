@@ -117,23 +117,25 @@ constexpr std::size_t kListedParent = 8;
 // Which entries' folders exist: an entry whose folder its parent's listing cannot hold is
 // passed over; any other is looked up.
 std::vector<bool> existing_folders(const std::vector<UninstallEntry>& entries) {
-    std::map<WideString, std::size_t> per_parent;
-    std::vector<std::optional<std::pair<WideString, WideString>>> parts(entries.size());
+    // Views into the entries' folders, which stay where they are until this returns.
+    std::map<WideView, std::size_t> per_parent;
+    std::vector<std::optional<std::size_t>> names(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].checked.empty()) continue;
-        parts[i] = SplitLastName(entries[i].checked);
-        if (parts[i]) ++per_parent[parts[i]->first];
+        names[i] = LastNameAt(entries[i].checked);
+        if (names[i]) ++per_parent[WideView(entries[i].checked).substr(0, *names[i] - 1)];
     }
-    std::map<WideString, std::optional<FolderNames>> listings;
+    std::map<WideView, std::optional<FolderNames>> listings;
     for (const auto& [parent, count] : per_parent) {
-        if (count >= kListedParent) listings.emplace(parent, FolderNames::Read(parent));
+        if (count >= kListedParent) listings.emplace(parent, FolderNames::Read(WideString(parent)));
     }
     std::vector<bool> exists(entries.size(), false);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].checked.empty()) continue;
-        if (parts[i]) {
-            const auto listing = listings.find(parts[i]->first);
-            if (listing != listings.end() && listing->second && !listing->second->MayHold(parts[i]->second)) {
+        const WideView folder(entries[i].checked);
+        if (folder.empty()) continue;
+        if (names[i]) {
+            const auto listing = listings.find(folder.substr(0, *names[i] - 1));
+            if (listing != listings.end() && listing->second && !listing->second->MayHold(folder.substr(*names[i]))) {
                 continue;
             }
         }

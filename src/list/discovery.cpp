@@ -1,4 +1,7 @@
 // Discovery of installed browsers: five fixed registry probes, each path found offered to UpdateList.
+#include <cctype>
+#include <cstring>
+
 #include "list/browser_list.h"
 #include "platform/win32_api.h"
 #include "support/exe_path.h"
@@ -69,12 +72,26 @@ KString uninstall_folder(const KString& command) {
     return rest.Left(rest.FindLast('\\'));
 }
 
+// Whether the name holds "netscape" once each byte is lowered as KString::ToLower lowers it;
+// no copy is made, since a machine may hold thousands of entries.
+bool names_netscape(const char* name) {
+    static constexpr char kWord[] = "netscape";
+    constexpr std::size_t kLength = sizeof(kWord) - 1;
+    const std::size_t length = std::strlen(name);
+    for (std::size_t at = 0; at + kLength <= length; ++at) {
+        std::size_t matched = 0;
+        while (matched < kLength && std::tolower(static_cast<unsigned char>(name[at + matched])) == kWord[matched]) {
+            ++matched;
+        }
+        if (matched == kLength) return true;
+    }
+    return false;
+}
+
 // Probe 4: the uninstall entries whose names hold "netscape" in any case.
 void walk_uninstall_entries(BrowserPathList& list) {
     walk_sub_keys(kUninstallKey, [&list](HKEY walked, const char* name) {
-        KString lower(name);
-        lower.ToLower();
-        if (lower.Find("netscape") == -1) {
+        if (!names_netscape(name)) {
             return;
         }
         const KString folder = uninstall_folder(ReadRegString(name, "UninstallString", walked, ""));

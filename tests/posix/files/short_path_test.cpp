@@ -167,7 +167,7 @@ TEST_F(ShortPathTest, GeneratedNamesAreUniqueStableAndNameTheirFileAgain) {
     for (const std::string& name : names) {
         const auto found = resolve_path(wide_of(sandbox.WinPath()) + wide_of(name));
         ASSERT_TRUE(found) << name;
-        const std::string short_name = found->short_names.back();
+        const std::string short_name = found->short_name(found->name_count() - 1);
         EXPECT_TRUE(vandrel::posix::is_valid_short_name(std::u16string(short_name.begin(), short_name.end())))
             << name << " -> " << short_name;
         EXPECT_TRUE(seen.insert(lower(short_name)).second) << name << " -> " << short_name;
@@ -180,7 +180,7 @@ TEST_F(ShortPathTest, GeneratedNamesAreUniqueStableAndNameTheirFileAgain) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         const auto found = resolve_path(wide_of(sandbox.WinPath()) + wide_of(names[i]));
         ASSERT_TRUE(found);
-        EXPECT_EQ(found->short_names.back(), first[i]) << names[i];
+        EXPECT_EQ(found->short_name(found->name_count() - 1), first[i]) << names[i];
     }
 }
 

@@ -479,3 +479,40 @@ TEST(RegistryHive, KeptSubKeyListsAndValuesFollowChanges) {
 }
 
 } // namespace
+
+namespace {
+
+// Sub keys of one key looked up one after another (the parent's part of the path kept
+// from the lookup before), of other keys in between, and beyond ASCII.
+TEST(RegistryHive, LookupsBelowOneKeyAfterAnotherMatchTheWholePathsLookups) {
+    const std::string file = kHeader + "\n[P\\\\Q\\\\a] 1\n\n[P\\\\Q\\\\b] 1\n\n[P\\\\Q\\\\\\xe9] 1\n\n[P\\\\Q2\\\\a] 1\n"
+                                       "\n[P\\\\R\\\\a] 1\n\n[P\\\\R\\\\c] 1\n\n[P\\\\\\xe9\\\\a] 1\n";
+    const Hive whole(file); // looked up by whole paths only
+    Hive hive(file);
+    const Hive::KeyRef q = hive.find(u"P\\Q"), q2 = hive.find(u"P\\Q2"), r = hive.find(u"P\\R"),
+                       e = hive.find(u"P\\\xc9");
+    struct Case {
+        const Hive::KeyRef& parent;
+        std::u16string path;
+        bool whole_lookup_first; // a lookup of another path just before
+    };
+    const Case cases[] = {
+        {q, u"P\\Q\\a", false},      {q, u"P\\Q\\B", false},   {q, u"P\\Q\\\xc9", false}, {q, u"P\\Q\\c", false},
+        {r, u"P\\R\\c", false},      {r, u"P\\R\\a", false},   {q, u"P\\q\\b", false},    {q, u"P\\Q\\b", false},
+        {q2, u"P\\Q2\\A", false},    {q2, u"P\\Q2\\b", false}, {q, u"P\\Q\\a", true},     {q, u"P\\Q\\b", false},
+        {e, u"P\\\xe9\\a", false},   {e, u"P\\\xe9\\b", false}, {q, u"P\\Q\\\xe9", false}, {q, u"P\\Q\\a", false},
+    };
+    for (const Case& c : cases) {
+        const std::string name(c.path.begin(), c.path.end());
+        if (c.whole_lookup_first) hive.find(u"P\\R\\c");
+        const Hive::KeyRef found = hive.find_below(c.parent, c.path, c.path.rfind(u'\\') + 1);
+        const Hive::KeyRef expected = whole.find(c.path);
+        EXPECT_EQ(found.exists, expected.exists) << name;
+        EXPECT_EQ(found.first, expected.first) << name;
+        EXPECT_EQ(found.last, expected.last) << name;
+    }
+    EXPECT_TRUE(hive.find_below(q, u"P\\Q\\b", 4).exists);
+    EXPECT_FALSE(hive.find_below(q, u"P\\Q\\c", 4).exists);
+}
+
+} // namespace

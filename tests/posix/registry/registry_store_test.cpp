@@ -464,4 +464,35 @@ TEST_F(RegistryStoreTest, OpensBelowAnOpenKeyFollowLinksBelowIt) {
     RegCloseKey(software);
 }
 
+// The length limit is a key name part's: the parts named below an open key are checked
+// each on its own, as those named from a root. (Wine's ANSI functions refuse such long
+// names for the length of the whole name, so this is the POSIX layer's own check.)
+TEST_F(RegistryStoreTest, PartsNamedBelowAnOpenKeyAreCheckedEachForItsLength) {
+    HKEY base = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Long", 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &base,
+                              nullptr),
+              ERROR_SUCCESS);
+    const std::string parent(200, 'p');
+    struct Case {
+        std::size_t length;
+        LONG result;
+    };
+    for (const Case c : {Case{200, ERROR_SUCCESS}, Case{255, ERROR_SUCCESS}, Case{256, ERROR_INVALID_PARAMETER}}) {
+        SCOPED_TRACE(c.length);
+        const std::string name = parent + "\\" + std::string(c.length, 'k');
+        HKEY sub = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(base, name.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &sub, nullptr), c.result);
+        if (sub != nullptr) RegCloseKey(sub);
+        HKEY opened = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(base, name.c_str(), 0, KEY_READ, &opened), c.result);
+        if (opened != nullptr) RegCloseKey(opened);
+        // From the root the same parts are checked alike.
+        const std::string whole = "Software\\Long\\" + name;
+        EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, whole.c_str(), 0, KEY_READ, &opened), c.result);
+        if (opened != nullptr) RegCloseKey(opened);
+        if (c.result == ERROR_SUCCESS) EXPECT_EQ(RegDeleteKeyA(base, name.c_str()), ERROR_SUCCESS);
+    }
+    RegCloseKey(base);
+}
+
 } // namespace

@@ -92,7 +92,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
     if (!cached || !cached->listing) return refuse(ERROR_ACCESS_DENIED);
 
     auto search = std::make_unique<Search>();
-    const bool root = !folder.host_path && folder.wide_names.empty();
+    const bool root = !folder.host_path && folder.name_count() == 0;
     if (!root) {
         for (const std::u16string_view dots : {std::u16string_view(u"."), std::u16string_view(u"..")}) {
             WIN32_FIND_DATAW entry;

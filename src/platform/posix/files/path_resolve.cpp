@@ -63,14 +63,14 @@ std::string ResolvedPath::long_path() const {
     if (host_path) return utf16_to_ansi(utf8_to_utf16(host).value_or(std::u16string()));
     std::string path(1, static_cast<char>(drive & ~0x20));
     path += ":\\";
-    for (std::size_t i = 0; i < wide_names.size(); ++i) {
+    for (std::size_t i = 0; i < name_count(); ++i) {
         if (i > 0) path += '\\';
         path += long_name(i);
     }
     return path;
 }
 
-std::string ResolvedPath::long_name(std::size_t index) const { return utf16_to_ansi(wide_names.at(index)); }
+std::string ResolvedPath::long_name(std::size_t index) const { return utf16_to_ansi(wide_name(index)); }
 
 std::string ResolvedPath::short_path() const {
     if (host_path) return utf16_to_ansi(utf8_to_utf16(host).value_or(std::u16string()));
@@ -81,11 +81,11 @@ std::u16string ResolvedPath::wide_long_path() const {
     if (host_path) return utf8_to_utf16(host).value_or(std::u16string());
     std::u16string path(1, static_cast<char16_t>(drive));
     path += u":\\";
-    for (std::size_t i = 0; i < wide_names.size(); ++i) {
+    for (std::size_t i = 0; i < name_count(); ++i) {
         if (i > 0) path += u'\\';
-        path += wide_names[i];
+        path += wide_name(i);
     }
-    if (is_folder && trailing_separator && !wide_names.empty()) path += u'\\';
+    if (is_folder && trailing_separator && name_count() > 0) path += u'\\';
     return path;
 }
 
@@ -154,7 +154,12 @@ PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
     std::string host;
     std::shared_ptr<const CachedEntry> root;
     if (!drive_root(path[0], host, root)) return missing(names_below_root ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
-    std::vector<Level> levels{Level{host.size(), std::move(root), {}, true, false}};
+    // Room for the usual depth at once, not grown name by name.
+    constexpr std::size_t kUsualDepth = 12;
+    std::vector<Level> levels;
+    levels.reserve(kUsualDepth);
+    resolved.entries.reserve(kUsualDepth);
+    levels.push_back(Level{host.size(), std::move(root), {}, true, false});
     enum class Last { root, name, dot } last = Last::root;  // what the path's last component was
     while (!rest.empty()) {
         while (!rest.empty() && is_separator(rest.front())) {
@@ -186,8 +191,7 @@ PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
                 }
                 levels.pop_back();
                 host.resize(levels.back().length);
-                resolved.short_names.pop_back();
-                resolved.wide_names.pop_back();
+                resolved.entries.pop_back();
             }
             continue;
         }
@@ -208,8 +212,7 @@ PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
         host += '/';
         host += entry->disk;
         levels.push_back(Level{host.size(), nullptr, entry->disk, entry->plain_folder, entry->plain_file});
-        resolved.short_names.push_back(entry->short_name);
-        resolved.wide_names.push_back(entry->wide);
+        resolved.entries.push_back(entry);
         resolved.short_spelling += entry->short_name;
         last = Last::name;
     }
@@ -221,6 +224,11 @@ PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
     }
     if (resolved.trailing_separator && !resolved.is_folder) return missing(not_here);
     resolved.host = std::move(host);
+    // Each name's entry lies in the listing of the level above it.
+    resolved.listings.reserve(levels.size());
+    for (Level& level : levels) {
+        if (level.folder) resolved.listings.push_back(std::move(level.folder));
+    }
     return PathLookup{std::move(resolved), 0};
 }
 

@@ -3,12 +3,14 @@
 #define VANDREL_POSIX_PATH_RESOLVE_H
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/posix/file_stamp.h"
+#include "platform/posix/files/folder_cache.h"
 #include "platform/posix/win32_types.h"
 
 namespace vandrel::posix {
@@ -27,8 +29,10 @@ struct ResolvedPath {
     bool host_path = false;             // given as "/...": no drive, no names below
     char drive = 0;                     // the drive letter as given
     bool trailing_separator = false;    // the path ended in '\' or '/'
-    std::vector<std::string> short_names;  // 8.3, ASCII
-    std::vector<std::u16string> wide_names; // as on disk, every character
+    // The names below the drive, as the cached listings hold them.
+    std::size_t name_count() const { return entries.size(); }
+    const std::string& short_name(std::size_t index) const { return entries.at(index)->short_name; }  // 8.3, ASCII
+    const std::u16string& wide_name(std::size_t index) const { return entries.at(index)->wide; }  // as on disk
     // The path as given with every name in its 8.3 form: the drive letter,
     // separators (doubled ones too, '/' as '/'), "." and ".." stay as they were.
     std::string short_spelling;
@@ -42,6 +46,10 @@ struct ResolvedPath {
     // The drive as given, the names as on disk; a folder keeps a trailing separator.
     std::u16string wide_long_path() const;
     std::u16string wide_short_path() const;
+
+    // Filled by the resolver: the entry of each name, and the listings that hold them.
+    std::vector<const FolderEntry*> entries;
+    std::vector<std::shared_ptr<const CachedEntry>> listings;
 };
 
 // What the caller uses of the file found: its stamp (read with a stat at

@@ -2,6 +2,7 @@
 #include "platform/posix/registry/registry_hive.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <tuple>
 
@@ -313,17 +314,29 @@ Hive::KeyRef Hive::find_below(const KeyRef& parent, std::u16string_view path, st
         below_key_[2 * kUnits + i] = c < 0x80 && c > 1 ? (c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 0x20) : c)
                                                        : fold_path_unit(c);
     }
-    return remembered(found_below_, below_key_, [&] { return search(path, false); });
+    return remembered(found_below_, below_key_, [&] { return search(path, false, child); });
 }
 
-Hive::KeyRef Hive::search(std::u16string_view path, bool folded) const {
+Hive::KeyRef Hive::search(std::u16string_view path, bool folded, std::size_t child) const {
     // An ASCII path escaped as a file spells it ('\' doubled) is searched byte by byte
     // where the names agree, so the long front parts that keys share cost no decoding.
     // Written through a pointer into room for the worst case: every unit a doubled '\'.
-    escaped_.resize(2 * path.size());
-    char* out = escaped_.data();
+    // A parent's part (before child) escaped by the search before is kept: the sub keys
+    // of one key are looked up one after another.
+    std::size_t from = 0;
+    std::size_t kept = 0;
+    if (child > 0 && escaped_parent_bytes_ != std::string::npos && escaped_parent_.size() == child &&
+        std::memcmp(escaped_parent_.data(), path.data(), child * sizeof(char16_t)) == 0) {
+        from = child;
+        kept = escaped_parent_bytes_;
+    } else {
+        escaped_parent_bytes_ = std::string::npos;
+    }
+    escaped_.resize(kept + 2 * (path.size() - from));
+    char* const start = escaped_.data();
+    char* out = start + kept;
     bool ascii = true;
-    for (const char16_t c : path) {
+    for (const char16_t c : path.substr(from)) {
         if (c >= 0x80) {
             ascii = false;
             break;
@@ -331,7 +344,13 @@ Hive::KeyRef Hive::search(std::u16string_view path, bool folded) const {
         if (c == u'\\') *out++ = '\\';
         *out++ = static_cast<char>(c);
     }
-    escaped_.resize(static_cast<std::size_t>(out - escaped_.data()));
+    escaped_.resize(static_cast<std::size_t>(out - start));
+    if (from == 0 && child > 0 && ascii) {
+        // All ASCII: the parent's part escaped is its units and its separators once more.
+        const std::u16string_view parent = path.substr(0, child);
+        escaped_parent_.assign(parent);
+        escaped_parent_bytes_ = child + static_cast<std::size_t>(std::count(parent.begin(), parent.end(), u'\\'));
+    }
     // The folded path, when the caller has not made it, only where the search needs it.
     const auto fold = [&] {
         if (!folded) fold_path(path, folded_);

@@ -145,7 +145,8 @@ private:
     std::size_t lower_bound(std::u16string_view folded) const;
     // Where the key of that path stands, searched for (folded_ holds the path folded when
     // folded is true; else it is folded there only if the search needs it).
-    KeyRef search(std::u16string_view path, bool folded) const;
+    // child, when not 0, is where the path's last part starts below a parent.
+    KeyRef search(std::u16string_view path, bool folded, std::size_t child = 0) const;
     bool has_descendants(std::u16string_view folded) const;
     // Adds a key section at the end of bytes_; gives its index.
     std::size_t add_section(std::u16string_view path, std::int64_t now_ns, std::string_view lines = {});
@@ -172,6 +173,8 @@ private:
     mutable std::unordered_map<std::u16string, KeyRef> found_below_;
     mutable std::u16string below_key_;            // the key being looked up there
     mutable std::string escaped_;                 // and escaped
+    mutable std::u16string escaped_parent_;       // a parent's path whose escape escaped_ starts with
+    mutable std::size_t escaped_parent_bytes_ = std::string::npos; // its length there; npos: none
     mutable std::u16string value_folded_;         // the value name being looked up, folded
     mutable std::u16string link_folded_;          // the path looked along for links
     mutable std::size_t hint_ = 0;                // where the last search of the index ended

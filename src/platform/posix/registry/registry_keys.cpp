@@ -61,8 +61,10 @@ LONG find_sub_key(HKEY root, OpenKey& base, std::u16string_view sub_key, REGSAM 
     return read_for(root, base.location.hive, [&](const Hive& hive, std::uint64_t generation) {
         location = locate(base.location, sub_key, access, hive);
         if (!location) return ERROR_BAD_PATHNAME;
-        if (has_overlong_part(location->path)) return ERROR_INVALID_PARAMETER;
         const std::size_t child = from_root ? 0 : child_of(base.location.path, location->path);
+        // Below an open key, whose own parts were checked when it was opened, only the
+        // parts after its path are new.
+        if (has_overlong_part(std::u16string_view(location->path).substr(child))) return ERROR_INVALID_PARAMETER;
         if (child == 0) {
             found.place = hive.find(location->path);
         } else {
