@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <sched.h>
 #include <sys/inotify.h>
@@ -336,6 +337,37 @@ TEST_F(FolderCacheTest, LostEventsDropEveryListing) {
     EXPECT_EQ(CallCounter::checks.load(), 0);
 }
 
+// The names a folder search gives, "." and ".." left out.
+std::set<std::string> searched(const std::string& win_folder) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(vandrel::posix::utf8_to_utf16(win_folder + "\\*")->c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = vandrel::posix::utf16_to_utf8(found.cFileName);
+        if (name != "." && name != "..") names.insert(name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// A folder searched after a lookup found it through its parent's listing: what
+// another process then makes in it, or in a folder put in its place, shows.
+TEST_F(FolderCacheTest, AFolderSearchShowsChangesOfAnotherProcess) {
+    sandbox.WriteFile("Apps/one.exe", "x");
+    const std::string apps = sandbox.WinPath("Apps");
+    ASSERT_EQ(attributes_of(apps + "\\one.exe"), kFile);
+    ASSERT_EQ(searched(apps), (std::set<std::string>{"one.exe"}));
+    ASSERT_EQ(searched(apps), (std::set<std::string>{"one.exe"}));
+    in_other_process([&] { write_file(sandbox.HostPath("Apps/two.exe")); });
+    EXPECT_EQ(searched(apps), (std::set<std::string>{"one.exe", "two.exe"}));
+    in_other_process([&] {
+        fs::rename(sandbox.HostPath("Apps"), sandbox.HostPath("Old Apps"));
+        write_file(sandbox.HostPath("Apps/three.exe"));
+    });
+    EXPECT_EQ(searched(apps), (std::set<std::string>{"three.exe"}));
+}
+
 // The type of a file system is asked once per device, not per watch; a change
 // of the mount table has every device asked again, and shows what a mount hides.
 TEST_F(FolderCacheTest, FileSystemsAreAskedOncePerDeviceUntilTheMountsChange) {
@@ -366,7 +398,7 @@ TEST_F(FolderCacheTest, FileSystemsAreAskedOncePerDeviceUntilTheMountsChange) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
-        if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        if (mount("none", "/", "none", MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
         const std::string file = sandbox.WinPath("First\\run.exe");
         if (!(attributes_of(file) == kFile)) _exit(2);  // the child's first lookup starts its own watches
         count();

@@ -88,7 +88,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
     if (!lookup.found) return refuse(ERROR_PATH_NOT_FOUND);
     const vandrel::posix::ResolvedPath& folder = *lookup.found;
     if (!folder.is_folder) return refuse(ERROR_INVALID_NAME);
-    const auto cached = vandrel::posix::cached_folder(folder.host, nullptr, {}, false);
+    const auto cached = vandrel::posix::listing_of(folder);
     if (!cached || !cached->listing) return refuse(ERROR_ACCESS_DENIED);
 
     auto search = std::make_unique<Search>();

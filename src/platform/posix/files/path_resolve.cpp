@@ -245,6 +245,16 @@ PathLookup missing_by_parent(std::u16string_view path, bool want_error) {
 
 PathLookup look_up_path(std::u16string_view path, PathNeeds needs) { return look_up(path, true, needs); }
 
+std::shared_ptr<const CachedEntry> listing_of(const ResolvedPath& folder) {
+    const std::size_t names = folder.entries.size();
+    // The listing of the level above the last name holds that name's entry.
+    if (folder.host_path || names == 0 || folder.listings.size() < names) {
+        return cached_folder(folder.host, nullptr, {}, false);
+    }
+    const FolderEntry& last = *folder.entries.back();
+    return cached_folder(folder.host, folder.listings[names - 1].get(), last.disk, last.plain_folder);
+}
+
 std::optional<ResolvedPath> resolve_path(std::u16string_view path, PathNeeds needs) {
     return look_up(path, false, needs).found;
 }

@@ -76,6 +76,11 @@ struct PathLookup {
 };
 PathLookup look_up_path(std::u16string_view path, PathNeeds needs = PathNeeds::stamp);
 
+// The cached listing of the folder a lookup just found, reached through the
+// listing that named it (no walk of the way again), or null when that is no
+// readable folder.
+std::shared_ptr<const CachedEntry> listing_of(const ResolvedPath& folder);
+
 } // namespace vandrel::posix
 
 #endif
