@@ -10,7 +10,10 @@
 namespace vandrel::posix {
 
 // Blocks of at least this many bytes are mapped on their own; smaller ones come from the heap.
-constexpr std::size_t kLargeBlock = std::size_t{1} << 20;
+// A huge page's first touch costs about what 30 ordinary pages' do, so a block mostly
+// written, as a hive's text is, gains from about 128 KiB; half a huge page keeps what a
+// small hive may leave unused of one within its own size.
+constexpr std::size_t kLargeBlock = std::size_t{512} << 10;
 
 // An anonymous mapping of at least bytes (zeroed, as the kernel gives it), aligned to
 // 2 MiB and advised as transparent huge pages: a fresh 2 MiB page costs about what a few
