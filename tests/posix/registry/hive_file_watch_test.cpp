@@ -234,6 +234,13 @@ TEST_F(HiveFileWatchTest, APrefixReachedThroughALinkIsCheckedAtEachWalk) {
     setenv("VANDREL_PREFIX", link.c_str(), 1);
     EXPECT_EQ(Value(kMachine), "m1");
     EXPECT_EQ(Value(kUser), "u1");
+    {
+        // Stats, and no watches tried again at each walk.
+        vandrel::test::FaultInjection counting;
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(Value(kMachine), "m1");
+        EXPECT_GE(counting.Count(Call::stat), 5);
+        EXPECT_EQ(counting.Count(Call::inotify_add_watch), 0) << counting.Summary();
+    }
     // The link pointed at another prefix.
     const fs::path other = sandbox_.Prefix() / "other";
     fs::create_directories(other);

@@ -104,16 +104,33 @@ public:
     std::uint64_t vouched(const std::string& prefix) {
         if (watching_ == 0 || prefix != prefix_) return 0;
         watch_.drain([this](const FolderEvent& event) {
-            if (event.watch < 0 || std::find(watches_.begin(), watches_.end(), event.watch) != watches_.end()) {
-                watching_ = 0;
+            if (event.watch < 0) {
+                // Every watch in doubt, and maybe a new instance: the numbers held are no longer its.
+                end_watching();
+                watches_.clear();
+            } else if (std::find(watches_.begin(), watches_.end(), event.watch) != watches_.end()) {
+                end_watching();
             }
         });
+        if (watching_ != 0) ++served_;
         return watching_;
     }
     // Sets the watches for prefix, before its files are looked at, and returns the number
-    // that vouches for what is seen of them from now on; 0 when they cannot be set.
+    // that vouches for what is seen of them from now on; 0 when they cannot be set, or
+    // while arming rests: after a failure, or a watching that events ended soon after it began
+    // (where the watches cannot serve, or things keep changing, a stat is cheaper). Another
+    // prefix is tried at once.
     std::uint64_t arm(const std::string& prefix) {
+        if (prefix != tried_) {
+            tried_ = prefix;
+            resting_ = 0;
+        }
+        if (resting_ > 0) {
+            --resting_;
+            return 0;
+        }
         watching_ = 0;
+        served_ = 0;
         std::vector<int> retired = std::move(watches_);
         watches_.clear();
         const bool armed = set_watches(prefix);
@@ -124,6 +141,7 @@ public:
         if (!armed) {
             for (const int watch : watches_) watch_.remove(watch);
             watches_.clear();
+            resting_ = kRestAfterFailure;
             return 0;
         }
         prefix_ = prefix;
@@ -132,6 +150,14 @@ public:
     }
 
 private:
+    static constexpr unsigned kRestAfterFailure = 1024;
+    static constexpr unsigned kRestAfterShortWatching = 64;
+    static constexpr unsigned kShortWatching = 16; // checks served
+
+    void end_watching() {
+        if (watching_ != 0 && served_ < kShortWatching) resting_ = kRestAfterShortWatching;
+        watching_ = 0;
+    }
     bool set_watches(const std::string& prefix) {
         if (prefix.size() < 2 || prefix[0] != '/' || !watch_.active()) return false;
         // The way from the root (which cannot move), each folder watched before it is looked at.
@@ -166,6 +192,9 @@ private:
     std::vector<int> watches_;
     std::uint64_t watching_ = 0;
     std::uint64_t next_watching_ = 1;
+    unsigned served_ = 0;  // checks the current watching has answered
+    std::string tried_;    // the prefix arming was last tried for
+    unsigned resting_ = 0; // checks left before arming is tried again for it
 };
 
 HiveWatch hive_watch;
