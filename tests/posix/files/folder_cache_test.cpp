@@ -6,8 +6,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sched.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
@@ -415,6 +418,98 @@ TEST_F(FolderCacheTest, FileSystemsAreAskedOncePerDeviceUntilTheMountsChange) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A lookup is answered again from memory only while nothing it came from can
+// have changed. These are the ways it could be told of a change elsewhere.
+
+// The event of the change is taken in by another thread's lookup. The other
+// process is forked before the thread starts (a child of a process with more
+// threads would hold their memory without them) and waits to be told.
+TEST_F(FolderCacheTest, AChangeTakenInByAnotherThreadShowsInThisOne) {
+    sandbox.MakeDir("Apps");
+    const std::string path = sandbox.WinPath("Apps\\run.exe");
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(go[1]);
+        char told = 0;
+        if (read(go[0], &told, 1) != 1) _exit(1);
+        try {
+            write_file(sandbox.HostPath("Apps/run.exe"));
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    close(go[0]);
+    std::promise<void> looked;
+    std::promise<void> changed;
+    std::shared_future<void> change_done = changed.get_future().share();
+    Attributes before{}, again{}, after{};
+    std::thread worker([&] {
+        before = attributes_of(path);
+        again = attributes_of(path);
+        looked.set_value();
+        change_done.wait();
+        after = attributes_of(path);
+    });
+    looked.get_future().wait();
+    EXPECT_EQ(write(go[1], "x", 1), 1);
+    close(go[1]);
+    int status = 0;
+    const bool waited = waitpid(child, &status, 0) == child;
+    const bool made = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (made) {
+        EXPECT_EQ(attributes_of(sandbox.WinPath("Apps\\other.exe")), kNoFile);  // takes the event in
+    }
+    changed.set_value();
+    worker.join();
+    ASSERT_TRUE(made) << status;
+    EXPECT_EQ(before, kNoFile);
+    EXPECT_EQ(again, kNoFile);
+    EXPECT_EQ(after, kFile);
+}
+
+// A listing the bounds pushed out is watched no more: a change of its folder
+// raises no event, and a lookup through it must read it again.
+TEST_F(FolderCacheTest, AListingPushedOutByTheBoundsShowsLaterChanges) {
+    struct Bounds {
+        Bounds() { vandrel::posix::set_folder_cache_bounds({6, std::size_t{1} << 20}); }
+        ~Bounds() { vandrel::posix::set_folder_cache_bounds({}); }
+    };
+    sandbox.MakeDir("Apps");
+    std::vector<std::string> others;
+    for (int i = 0; i < 8; ++i) others.push_back(sandbox.WriteFile("Other " + std::to_string(i) + "/run.exe", "x"));
+    const std::string path = sandbox.WinPath("Apps\\run.exe");
+    const Bounds bounds;
+    ASSERT_EQ(attributes_of(path), kNoFile);
+    ASSERT_EQ(attributes_of(path), kNoFile);
+    for (const std::string& other : others) ASSERT_EQ(attributes_of(other), kFile);
+    in_other_process([&] { write_file(sandbox.HostPath("Apps/run.exe")); });
+    EXPECT_EQ(attributes_of(path), kFile);
+}
+
+// The same Windows path in another prefix, chosen between two calls.
+TEST_F(FolderCacheTest, AnotherPrefixGivesItsOwnAnswers) {
+    const Sandbox other;  // the current prefix from here on
+    const fs::path mine = sandbox.Prefix() / "drive_c" / "Shared";
+    const fs::path theirs = other.Prefix() / "drive_c" / "Shared";
+    write_file(mine / "run.exe");
+    fs::create_directories(theirs / "run.exe");
+    const std::string path = "C:\\Shared\\run.exe";
+    const auto in_prefix = [&](const Sandbox& which) {
+        setenv("VANDREL_PREFIX", which.Prefix().c_str(), 1);
+        return attributes_of(path);
+    };
+    EXPECT_EQ(in_prefix(sandbox), kFile);
+    EXPECT_EQ(in_prefix(sandbox), kFile);
+    EXPECT_EQ(in_prefix(other), kFolder);
+    EXPECT_EQ(in_prefix(other), kFolder);
+    EXPECT_EQ(in_prefix(sandbox), kFile);
+    setenv("VANDREL_PREFIX", other.Prefix().c_str(), 1);
 }
 
 } // namespace

@@ -490,7 +490,9 @@ TEST_F(RegistryStoreTest, PartsNamedBelowAnOpenKeyAreCheckedEachForItsLength) {
         const std::string whole = "Software\\Long\\" + name;
         EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, whole.c_str(), 0, KEY_READ, &opened), c.result);
         if (opened != nullptr) RegCloseKey(opened);
-        if (c.result == ERROR_SUCCESS) EXPECT_EQ(RegDeleteKeyA(base, name.c_str()), ERROR_SUCCESS);
+        if (c.result == ERROR_SUCCESS) {
+            EXPECT_EQ(RegDeleteKeyA(base, name.c_str()), ERROR_SUCCESS);
+        }
     }
     RegCloseKey(base);
 }

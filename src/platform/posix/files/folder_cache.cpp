@@ -69,9 +69,12 @@ std::string parent_of(const std::string& folder) {
 // would make wrong ("" for a change of any name: the folder's own listing).
 class FolderCache {
 public:
-    void begin() {
+    std::uint64_t begin() {
         watch_.drain([this](const FolderEvent& event) { take(event); });
+        return generation_;
     }
+
+    std::uint64_t generation() const { return generation_; }
 
     FolderRef get(const std::string& host, const CachedEntry* parent, std::string_view name, bool plain_folder) {
         const auto found = index_.find(host);
@@ -152,6 +155,7 @@ public:
     }
 
     void clear() {
+        ++generation_;
         watch_.forget();  // its watches go with it; the next lookup starts a new instance
         while (!order_.empty()) drop(*order_.back());
     }
@@ -269,6 +273,7 @@ private:
 
     // Forgets a listing; a watch that no listing needs any more goes.
     void drop(const CachedEntry& folder) {
+        ++generation_;
         const FolderRef keep = *index_.at(folder.host);  // the folder lives until its watches are released
         order_.erase(index_.at(folder.host));
         index_.erase(folder.host);
@@ -299,6 +304,7 @@ private:
 
     void take(const FolderEvent& event) {
         if (event.watch < 0) {
+            ++generation_;
             while (!order_.empty()) drop(*order_.back());
             return;
         }
@@ -322,6 +328,7 @@ private:
     std::unordered_map<int, std::unordered_map<std::string, std::unordered_set<const CachedEntry*>>> users_;
     std::size_t bytes_ = 0;
     std::uint64_t serials_ = 0;
+    std::uint64_t generation_ = 0;
     FolderCacheBounds bounds_;
     FolderWatch watch_;
 };
@@ -334,9 +341,14 @@ FolderCache& cache() {
 
 } // namespace
 
-void begin_lookups() {
+std::uint64_t begin_lookups() {
     std::lock_guard<std::mutex> lock(cache_mutex);
-    cache().begin();
+    return cache().begin();
+}
+
+std::uint64_t folder_cache_generation() {
+    std::lock_guard<std::mutex> lock(cache_mutex);
+    return cache().generation();
 }
 
 std::shared_ptr<const CachedEntry> cached_folder(const std::string& host, const CachedEntry* parent,

@@ -47,8 +47,14 @@ struct CachedEntry {
 };
 
 // Takes in the changes made since the last lookup began; every call that
-// resolves paths makes it first.
-void begin_lookups();
+// resolves paths makes it first. Gives the cache's generation after that.
+std::uint64_t begin_lookups();
+
+// Moves on whenever an entry leaves the cache (a change reported, the
+// bounds, a clear, every watch in doubt), never when one is added. While it
+// stands, every watched entry in the cache is as it was, so a walk that used
+// only watched entries gives the same answer again.
+std::uint64_t folder_cache_generation();
 
 // The listing of the folder at host (an absolute path; a relative one is
 // never watched), or null when that is no readable folder. parent is the

@@ -7,6 +7,7 @@
 #include "platform/posix/text/codepage.h"
 #include "platform/posix/kernel_api.h"
 #include "platform/posix/files/folder_cache.h"
+#include "platform/posix/files/lookup_memo.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/syscalls.h"
 
@@ -22,12 +23,15 @@ bool is_ascii_letter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (
 
 // The folder a drive letter stands for: the prefix's dosdevices link, or
 // drive_c for a missing c: link; a dangling link is no drive. Null folder
-// when the root is there but is no readable folder.
-bool drive_root(char16_t letter, std::string& root, std::shared_ptr<const CachedEntry>& folder) {
+// when the root is there but is no readable folder. watched stays true only
+// when the root came from a watched listing.
+bool drive_root(char16_t letter, const std::string& prefix, std::string& root, std::shared_ptr<const CachedEntry>& folder,
+                bool& watched) {
     const char lower = static_cast<char>(letter | 0x20);
-    const std::string& prefix = current_prefix();
     root = prefix + "/dosdevices/" + lower + ":";
     folder = cached_folder(root, nullptr, {}, false);
+    if (folder && folder->watched) return true;
+    watched = false;
     if (folder) return true;
     struct stat info {};
     if (syscalls().stat(root.c_str(), &info) == 0) return true;
@@ -109,8 +113,10 @@ struct Level {
     bool plain_file;
 };
 
-// What the last level is, from the cache where it can tell; else from a stat.
-bool find_out(const std::string& host, const std::vector<Level>& levels, bool from_cache, ResolvedPath& resolved) {
+// What the last level is, from the cache where it can tell; else from a stat
+// (and watched goes false).
+bool find_out(const std::string& host, const std::vector<Level>& levels, bool from_cache, ResolvedPath& resolved,
+              bool& watched) {
     if (from_cache && levels.size() > 1) {
         const Level& here = levels.back();
         if (auto known = cached_attributes(host, levels[levels.size() - 2].folder.get(), here.name, here.plain_file)) {
@@ -120,6 +126,7 @@ bool find_out(const std::string& host, const std::vector<Level>& levels, bool fr
             return true;
         }
     }
+    watched = false;
     struct stat info {};
     if (syscalls().stat(host.c_str(), &info) != 0) return false;
     resolved.is_folder = S_ISDIR(info.st_mode);
@@ -127,6 +134,10 @@ bool find_out(const std::string& host, const std::vector<Level>& levels, bool fr
     resolved.stamp = FileStamp::of(info);
     return true;
 }
+
+// The walk of a drive path, after the lookup's drain. watched stays true when
+// every step came from a watched cache entry (no stat, no checked listing).
+PathLookup walk(std::u16string_view path, PathNeeds needs, const std::string& prefix, bool& watched);
 
 PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
     if (path.empty() || path.size() > kMaxWidePath || path[0] == u'/' || path.size() < 2 || path[1] != u':' ||
@@ -136,13 +147,27 @@ PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
         }
         return missing_by_parent(path, want_error);
     }
-    std::u16string_view rest = path.substr(2);
     // "C:name" is relative to a current folder.
-    if (!rest.empty() && !is_separator(rest[0])) return missing_by_parent(path, want_error);
+    if (path.size() > 2 && !is_separator(path[2])) return missing_by_parent(path, want_error);
+
+    // The drain comes first, hit or not: it is what shows another process's changes.
+    const std::uint64_t generation = begin_lookups();
+    LookupMemo& memo = lookup_memo();
+    const std::string& prefix = current_prefix();  // asked once per lookup: it reads the environment
+    memo.hold(generation, prefix);
+    if (const PathLookup* kept = memo.find(path, needs)) return *kept;
+    bool watched = true;
+    PathLookup result = walk(path, needs, prefix, watched);
+    // Kept only when nothing left the cache during the walk either.
+    if (watched && folder_cache_generation() == generation) memo.put(path, needs, result);
+    return result;
+}
+
+PathLookup walk(std::u16string_view path, PathNeeds needs, const std::string& prefix, bool& watched) {
+    std::u16string_view rest = path.substr(2);
     // The error when the drive is missing: no name, nothing to be in a folder.
     const bool names_below_root = rest.find_first_not_of(u"\\/") != std::u16string_view::npos;
 
-    begin_lookups();
     ResolvedPath resolved;
     resolved.drive = static_cast<char>(path[0]);
     resolved.short_spelling = {resolved.drive, ':'};
@@ -153,7 +178,7 @@ PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
     // folder the path ends at is stat-ed once, at the end.
     std::string host;
     std::shared_ptr<const CachedEntry> root;
-    if (!drive_root(path[0], host, root)) return missing(names_below_root ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    if (!drive_root(path[0], prefix, host, root, watched)) return missing(names_below_root ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
     // Room for the usual depth at once, not grown name by name.
     constexpr std::size_t kUsualDepth = 12;
     std::vector<Level> levels;
@@ -186,8 +211,9 @@ PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
             if (levels.size() > 1) {
                 // What ".." goes back from must exist.
                 struct stat info {};
-                if (!levels.back().folder && syscalls().stat(host.c_str(), &info) != 0) {
-                    return missing(ERROR_PATH_NOT_FOUND);
+                if (!levels.back().folder) {
+                    watched = false;
+                    if (syscalls().stat(host.c_str(), &info) != 0) return missing(ERROR_PATH_NOT_FOUND);
                 }
                 levels.pop_back();
                 host.resize(levels.back().length);
@@ -199,6 +225,7 @@ PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
         if (!here.folder) {
             const CachedEntry* above = levels.size() > 1 ? levels[levels.size() - 2].folder.get() : nullptr;
             here.folder = cached_folder(host, above, here.name, here.plain_folder);
+            if (!here.folder || !here.folder->watched) watched = false;
             if (!here.folder) {
                 // A folder that cannot be read still holds its last name.
                 struct stat info {};
@@ -219,7 +246,7 @@ PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
 
     // Past a name its folder exists; past "." or ".." the folder it would be in is what failed.
     const DWORD not_here = last == Last::dot ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND;
-    if (!find_out(host, levels, needs == PathNeeds::attributes && last == Last::name, resolved)) {
+    if (!find_out(host, levels, needs == PathNeeds::attributes && last == Last::name, resolved, watched)) {
         return missing(not_here);
     }
     if (resolved.trailing_separator && !resolved.is_folder) return missing(not_here);
