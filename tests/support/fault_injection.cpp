@@ -94,6 +94,7 @@ void install_all(SyscallTable& t) {
     install<Call::stat, &SyscallTable::stat>(t);
     install<Call::lstat, &SyscallTable::lstat>(t);
     install<Call::fstat, &SyscallTable::fstat>(t);
+    install<Call::fstatat, &SyscallTable::fstatat>(t);
     install<Call::statfs, &SyscallTable::statfs>(t);
     install<Call::fstatfs, &SyscallTable::fstatfs>(t);
     install<Call::lock, &SyscallTable::lock>(t);
@@ -116,7 +117,7 @@ static_assert(sizeof(SyscallTable) == kCallKinds * sizeof(void*), "a system call
 
 constexpr std::array<const char*, kCallKinds> kNames = {
     "open", "close", "read", "pread", "write", "fsync", "fdatasync", "ftruncate", "rename", "unlink",
-    "mkdir", "stat", "lstat", "fstat", "statfs", "fstatfs", "lock", "readlink", "opendir", "readdir", "closedir", "getdents64", "clock_gettime",
+    "mkdir", "stat", "lstat", "fstat", "fstatat", "statfs", "fstatfs", "lock", "readlink", "opendir", "readdir", "closedir", "getdents64", "clock_gettime",
     "getpid", "getuid", "inotify_init1", "inotify_add_watch", "inotify_rm_watch", "poll",
 };
 

@@ -12,7 +12,7 @@ namespace vandrel::test {
 // The entries of vandrel::posix::SyscallTable, in its order.
 enum class Call : std::size_t {
     open, close, read, pread, write, fsync, fdatasync, ftruncate, rename, unlink, mkdir,
-    stat, lstat, fstat, statfs, fstatfs, lock, readlink, opendir, readdir, closedir, getdents64, clock_gettime, getpid, getuid,
+    stat, lstat, fstat, fstatat, statfs, fstatfs, lock, readlink, opendir, readdir, closedir, getdents64, clock_gettime, getpid, getuid,
     inotify_init1, inotify_add_watch, inotify_rm_watch, poll,
 };
 constexpr std::size_t kCallKinds = static_cast<std::size_t>(Call::poll) + 1;

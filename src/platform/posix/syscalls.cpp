@@ -12,7 +12,7 @@ int call_lock(int fd, int command, struct flock* lock) { return ::fcntl(fd, comm
 
 const SyscallTable kDefault = {
     &call_open, &::close,  &::read,  &::pread, &::write, &::fsync,    &::fdatasync, &::ftruncate, &::rename, &::unlink,
-    &::mkdir,   &::stat,   &::lstat, &::fstat, &::statfs, &::fstatfs, &call_lock, &::readlink, &::opendir, &::readdir,   &::closedir, &::getdents64,
+    &::mkdir,   &::stat,   &::lstat, &::fstat, &::fstatat, &::statfs, &::fstatfs, &call_lock, &::readlink, &::opendir, &::readdir,   &::closedir, &::getdents64,
     &::clock_gettime, &::getpid, &::getuid,
     &::inotify_init1, &::inotify_add_watch, &::inotify_rm_watch, &::poll,
 };

@@ -28,6 +28,7 @@ struct SyscallTable {
     int (*stat)(const char* path, struct stat* info);
     int (*lstat)(const char* path, struct stat* info);
     int (*fstat)(int fd, struct stat* info);
+    int (*fstatat)(int folder, const char* path, struct stat* info, int flags);
     int (*statfs)(const char* path, struct statfs* info);
     int (*fstatfs)(int fd, struct statfs* info);
     // fcntl with F_GETLK, F_SETLK or F_SETLKW.

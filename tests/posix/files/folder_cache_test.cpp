@@ -423,10 +423,28 @@ TEST_F(FolderCacheTest, FileSystemsAreAskedOncePerDeviceUntilTheMountsChange) {
 // A lookup is answered again from memory only while nothing it came from can
 // have changed. These are the ways it could be told of a change elsewhere.
 
-// The event of the change is taken in by another thread's lookup.
+// The event of the change is taken in by another thread's lookup. The other
+// process is forked before the thread starts (a child of a process with more
+// threads would hold their memory without them) and waits to be told.
 TEST_F(FolderCacheTest, AChangeTakenInByAnotherThreadShowsInThisOne) {
     sandbox.MakeDir("Apps");
     const std::string path = sandbox.WinPath("Apps\\run.exe");
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(go[1]);
+        char told = 0;
+        if (read(go[0], &told, 1) != 1) _exit(1);
+        try {
+            write_file(sandbox.HostPath("Apps/run.exe"));
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    close(go[0]);
     std::promise<void> looked;
     std::promise<void> changed;
     std::shared_future<void> change_done = changed.get_future().share();
@@ -439,10 +457,17 @@ TEST_F(FolderCacheTest, AChangeTakenInByAnotherThreadShowsInThisOne) {
         after = attributes_of(path);
     });
     looked.get_future().wait();
-    in_other_process([&] { write_file(sandbox.HostPath("Apps/run.exe")); });
-    EXPECT_EQ(attributes_of(sandbox.WinPath("Apps\\other.exe")), kNoFile);  // takes the event in
+    EXPECT_EQ(write(go[1], "x", 1), 1);
+    close(go[1]);
+    int status = 0;
+    const bool waited = waitpid(child, &status, 0) == child;
+    const bool made = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (made) {
+        EXPECT_EQ(attributes_of(sandbox.WinPath("Apps\\other.exe")), kNoFile);  // takes the event in
+    }
     changed.set_value();
     worker.join();
+    ASSERT_TRUE(made) << status;
     EXPECT_EQ(before, kNoFile);
     EXPECT_EQ(again, kNoFile);
     EXPECT_EQ(after, kFile);

@@ -1,13 +1,15 @@
 // POSIX stand-in: FindFirstFileW, FindNextFileW and FindClose for the pattern "*" only (every name of one folder).
 // A search is the folder's listing when it starts, held by a number in a table, so a stale
 // or invented handle is refused, not followed. Attributes are GetFileAttributesW's; sizes and
-// times come from a stat of each name (the creation time is the last write: none is kept).
+// times come from a stat of each name in the folder opened once (the creation time is the last
+// write: none is kept).
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/posix/file_descriptor.h"
 #include "platform/posix/files/folder_cache.h"
 #include "platform/posix/files/path_resolve.h"
 #include "platform/posix/kernel_api.h"
@@ -44,11 +46,14 @@ void copy_name(std::u16string_view name, WCHAR* out, std::size_t room) {
     out[length] = 0;
 }
 
-// The entry of one name, from a stat of it (of a link's own, when what it names is not there).
-bool describe(const std::string& host, std::u16string_view name, std::u16string_view alternate,
+// The entry of one name, from a stat of it (of a link's own, when what it names is not there):
+// path is relative to the folder at, or a whole host path with AT_FDCWD.
+bool describe(int at, const char* path, std::u16string_view name, std::u16string_view alternate,
               WIN32_FIND_DATAW& found) {
     struct stat info {};
-    if (syscalls().stat(host.c_str(), &info) != 0 && syscalls().lstat(host.c_str(), &info) != 0) return false;
+    if (syscalls().fstatat(at, path, &info, 0) != 0 && syscalls().fstatat(at, path, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
     found = WIN32_FIND_DATAW{};
     found.dwFileAttributes = S_ISDIR(info.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
     if ((info.st_mode & S_IWUSR) == 0) found.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
@@ -92,12 +97,25 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
     if (!cached || !cached->listing) return refuse(ERROR_ACCESS_DENIED);
 
     auto search = std::make_unique<Search>();
+    // Each name is looked up in the folder itself, not through the whole way again; where the
+    // folder cannot be opened so, by its host path.
+    const vandrel::posix::FileDescriptor opened(
+        syscalls().open(folder.host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC, 0));
+    const int at = opened.get() >= 0 ? opened.get() : AT_FDCWD;
+    std::string path;
+    const auto path_of = [&](const std::string& name) -> const char* {
+        if (at != AT_FDCWD) return name.c_str();
+        path = folder.host;
+        path += '/';
+        path += name;
+        return path.c_str();
+    };
     const bool root = !folder.host_path && folder.name_count() == 0;
     if (!root) {
         for (const std::u16string_view dots : {std::u16string_view(u"."), std::u16string_view(u"..")}) {
             WIN32_FIND_DATAW entry;
-            const std::string host = folder.host + (dots.size() == 1 ? "/." : "/..");
-            if (describe(host, dots, {}, entry)) search->entries.push_back(entry);
+            const std::string name = dots.size() == 1 ? "." : "..";
+            if (describe(at, path_of(name), dots, {}, entry)) search->entries.push_back(entry);
         }
     }
     for (const vandrel::posix::FolderEntry& name : cached->listing->entries()) {
@@ -105,7 +123,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
         const std::u16string alternate = vandrel::posix::ansi_to_utf16(name.short_name);
         const bool own = alternate == name.wide;
         WIN32_FIND_DATAW entry;
-        if (describe(folder.host + '/' + name.disk, name.wide, own ? std::u16string_view() : alternate, entry)) {
+        if (describe(at, path_of(name.disk), name.wide, own ? std::u16string_view() : alternate, entry)) {
             search->entries.push_back(entry);
         }
     }

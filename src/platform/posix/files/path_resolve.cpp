@@ -25,9 +25,9 @@ bool is_ascii_letter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (
 // drive_c for a missing c: link; a dangling link is no drive. Null folder
 // when the root is there but is no readable folder. watched stays true only
 // when the root came from a watched listing.
-bool drive_root(char16_t letter, std::string& root, std::shared_ptr<const CachedEntry>& folder, bool& watched) {
+bool drive_root(char16_t letter, const std::string& prefix, std::string& root, std::shared_ptr<const CachedEntry>& folder,
+                bool& watched) {
     const char lower = static_cast<char>(letter | 0x20);
-    const std::string& prefix = current_prefix();
     root = prefix + "/dosdevices/" + lower + ":";
     folder = cached_folder(root, nullptr, {}, false);
     if (folder && folder->watched) return true;
@@ -137,7 +137,7 @@ bool find_out(const std::string& host, const std::vector<Level>& levels, bool fr
 
 // The walk of a drive path, after the lookup's drain. watched stays true when
 // every step came from a watched cache entry (no stat, no checked listing).
-PathLookup walk(std::u16string_view path, PathNeeds needs, bool& watched);
+PathLookup walk(std::u16string_view path, PathNeeds needs, const std::string& prefix, bool& watched);
 
 PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
     if (path.empty() || path.size() > kMaxWidePath || path[0] == u'/' || path.size() < 2 || path[1] != u':' ||
@@ -153,16 +153,17 @@ PathLookup look_up(std::u16string_view path, bool want_error, PathNeeds needs) {
     // The drain comes first, hit or not: it is what shows another process's changes.
     const std::uint64_t generation = begin_lookups();
     LookupMemo& memo = lookup_memo();
-    memo.hold(generation, current_prefix());
+    const std::string& prefix = current_prefix();  // asked once per lookup: it reads the environment
+    memo.hold(generation, prefix);
     if (const PathLookup* kept = memo.find(path, needs)) return *kept;
     bool watched = true;
-    PathLookup result = walk(path, needs, watched);
+    PathLookup result = walk(path, needs, prefix, watched);
     // Kept only when nothing left the cache during the walk either.
     if (watched && folder_cache_generation() == generation) memo.put(path, needs, result);
     return result;
 }
 
-PathLookup walk(std::u16string_view path, PathNeeds needs, bool& watched) {
+PathLookup walk(std::u16string_view path, PathNeeds needs, const std::string& prefix, bool& watched) {
     std::u16string_view rest = path.substr(2);
     // The error when the drive is missing: no name, nothing to be in a folder.
     const bool names_below_root = rest.find_first_not_of(u"\\/") != std::u16string_view::npos;
@@ -177,7 +178,7 @@ PathLookup walk(std::u16string_view path, PathNeeds needs, bool& watched) {
     // folder the path ends at is stat-ed once, at the end.
     std::string host;
     std::shared_ptr<const CachedEntry> root;
-    if (!drive_root(path[0], host, root, watched)) return missing(names_below_root ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    if (!drive_root(path[0], prefix, host, root, watched)) return missing(names_below_root ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
     // Room for the usual depth at once, not grown name by name.
     constexpr std::size_t kUsualDepth = 12;
     std::vector<Level> levels;
