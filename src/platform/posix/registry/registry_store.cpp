@@ -1,14 +1,17 @@
 // POSIX stand-in: reading and saving system.reg and user.reg of the current prefix.
 #include "platform/posix/registry/registry_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/posix/file_system_types.h"
+#include "platform/posix/files/folder_watch.h"
 #include "platform/posix/prefix.h"
 #include "platform/posix/registry/registry_wineserver.h"
 #include "platform/posix/file_descriptor.h"
@@ -40,6 +43,9 @@ struct Cached {
     mode_t mode = 0644;
     std::uint64_t generation = 0;
     Hive hive = Hive::empty("", false);
+    // The watching (see HiveWatch) that has seen nothing happen to the file since it was
+    // found to match the hive; 0: none, the file is checked with a stat.
+    std::uint64_t vouched_by = 0;
 };
 
 std::mutex store_mutex;
@@ -81,6 +87,118 @@ bool read_all(int fd, HiveText& bytes, struct stat& info) {
     return true;
 }
 
+// The hive files of the current prefix, watched so that the check of them at the start of a
+// walk costs one poll while nothing happens to them: the files (data, attributes, moving or
+// going, through any name), the prefix folder (names made, removed or renamed in it, its
+// attributes), every folder on the way from the root (its own moving or going) and the mount
+// table. The kernel queues an event before the call that made the change returns, so a walk
+// that drains them first sees every change finished before it began. Any event of a current
+// watch puts both files in doubt; the next check stats them as before and sets the watches
+// again. Watched only where that holds: an absolute path of plain folders (no symbolic link,
+// no "." or ".."), on file systems whose every change goes through this kernel, and hive
+// files that are plain files or missing. Used under the store's lock.
+class HiveWatch {
+public:
+    // Nonzero while the files of prefix are watched and nothing has happened since the
+    // watches were set: the number of that watching, never given twice.
+    std::uint64_t vouched(const std::string& prefix) {
+        if (watching_ == 0 || prefix != prefix_) return 0;
+        watch_.drain([this](const FolderEvent& event) {
+            if (event.watch < 0) {
+                // Every watch in doubt, and maybe a new instance: the numbers held are no longer its.
+                end_watching();
+                watches_.clear();
+            } else if (std::find(watches_.begin(), watches_.end(), event.watch) != watches_.end()) {
+                end_watching();
+            }
+        });
+        if (watching_ != 0) ++served_;
+        return watching_;
+    }
+    // Sets the watches for prefix, before its files are looked at, and returns the number
+    // that vouches for what is seen of them from now on; 0 when they cannot be set, or
+    // while arming rests: after a failure, or a watching that events ended soon after it began
+    // (where the watches cannot serve, or things keep changing, a stat is cheaper). Another
+    // prefix is tried at once.
+    std::uint64_t arm(const std::string& prefix) {
+        if (prefix != tried_) {
+            tried_ = prefix;
+            resting_ = 0;
+        }
+        if (resting_ > 0) {
+            --resting_;
+            return 0;
+        }
+        watching_ = 0;
+        served_ = 0;
+        std::vector<int> retired = std::move(watches_);
+        watches_.clear();
+        const bool armed = set_watches(prefix);
+        // Watches the new ones do not share go; their last events are of no current watch.
+        for (const int watch : retired) {
+            if (std::find(watches_.begin(), watches_.end(), watch) == watches_.end()) watch_.remove(watch);
+        }
+        if (!armed) {
+            for (const int watch : watches_) watch_.remove(watch);
+            watches_.clear();
+            resting_ = kRestAfterFailure;
+            return 0;
+        }
+        prefix_ = prefix;
+        watching_ = next_watching_++;
+        return watching_;
+    }
+
+private:
+    static constexpr unsigned kRestAfterFailure = 1024;
+    static constexpr unsigned kRestAfterShortWatching = 64;
+    static constexpr unsigned kShortWatching = 16; // checks served
+
+    void end_watching() {
+        if (watching_ != 0 && served_ < kShortWatching) resting_ = kRestAfterShortWatching;
+        watching_ = 0;
+    }
+    bool set_watches(const std::string& prefix) {
+        if (prefix.size() < 2 || prefix[0] != '/' || !watch_.active()) return false;
+        // The way from the root (which cannot move), each folder watched before it is looked at.
+        std::string folder = "/";
+        for (std::size_t at = 1; at <= prefix.size();) {
+            const std::size_t end = std::min(prefix.find('/', at), prefix.size());
+            const std::string_view part = std::string_view(prefix).substr(at, end - at);
+            if (part.empty() || part == "." || part == "..") return false;
+            if (folder.size() > 1) folder += '/';
+            folder += part;
+            at = end + 1;
+            if (!add(folder, end == prefix.size() ? FolderWatch::Kind::folder : FolderWatch::Kind::way, true)) {
+                return false;
+            }
+        }
+        return add(prefix + "/system.reg", FolderWatch::Kind::file, false) &&
+               add(prefix + "/user.reg", FolderWatch::Kind::file, false);
+    }
+    // A watch on path, then a look at what it is: a folder (folder) or a plain file or
+    // nothing (a file), on a file system that tells this kernel's watches of every change.
+    bool add(const std::string& path, FolderWatch::Kind kind, bool folder) {
+        const int watch = watch_.add(path, kind);
+        if (watch >= 0) watches_.push_back(watch);
+        struct stat info = {};
+        if (syscalls().lstat(path.c_str(), &info) != 0) return !folder && errno == ENOENT;
+        if (watch < 0 || (folder ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))) return false;
+        return watch_.local(info.st_dev, path);
+    }
+
+    FolderWatch watch_;
+    std::string prefix_;
+    std::vector<int> watches_;
+    std::uint64_t watching_ = 0;
+    std::uint64_t next_watching_ = 1;
+    unsigned served_ = 0;  // checks the current watching has answered
+    std::string tried_;    // the prefix arming was last tried for
+    unsigned resting_ = 0; // checks left before arming is tried again for it
+};
+
+HiveWatch hive_watch;
+
 enum class Check { file, cached };
 
 // The cache entry of a hive file, the last one of each hive found again without building
@@ -108,6 +226,11 @@ Cached& refresh(HiveId id, const std::string& prefix, Check check = Check::file)
     const Entry& entry = entry_of(id, prefix);
     Cached& cached = *entry.cached;
     if (check == Check::cached && cached.state != State::unknown) return cached;
+    const std::uint64_t vouched = hive_watch.vouched(prefix);
+    if (cached.state == State::present && vouched != 0 && cached.vouched_by == vouched) return cached;
+    // Watched from before the look at the file on, so that any later change is told.
+    const std::uint64_t watching = vouched != 0 ? vouched : hive_watch.arm(prefix);
+    cached.vouched_by = 0;
     const std::string& path = entry.path;
     struct stat info = {};
     if (syscalls().stat(path.c_str(), &info) != 0) {
@@ -120,7 +243,10 @@ Cached& refresh(HiveId id, const std::string& prefix, Check check = Check::file)
         }
         return cached;
     }
-    if (cached.state == State::present && cached.identity == identity_of(info)) return cached;
+    if (cached.state == State::present && cached.identity == identity_of(info)) {
+        cached.vouched_by = watching;
+        return cached;
+    }
 
     FileDescriptor fd(syscalls().open(path.c_str(), O_RDONLY, 0));
     HiveText bytes;
@@ -132,6 +258,7 @@ Cached& refresh(HiveId id, const std::string& prefix, Check check = Check::file)
         cached.identity = identity_of(info);
         cached.mode = info.st_mode & 0777;
         cached.hive = bytes.empty() ? Hive::empty(root_comment(id), prefix_is_win64(prefix)) : Hive(std::move(bytes));
+        cached.vouched_by = watching;
     }
     cached.generation = next_generation++;
     return cached;
