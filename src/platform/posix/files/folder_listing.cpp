@@ -30,7 +30,10 @@ bool is_lower_ascii(std::u16string_view name) {
 
 FolderListing::FolderListing(std::vector<DiskName> names) {
     std::sort(names.begin(), names.end(), [](const DiskName& a, const DiskName& b) { return a.name < b.name; });
+    // Room for every name at once: the indexes are not grown name by name.
     std::vector<std::u16string> folded;
+    folded.reserve(names.size());
+    entries_.reserve(names.size());
     for (DiskName& name : names) {
         auto wide = utf8_to_utf16(name.name);
         if (!wide || wide->empty() || !spellable_by_windows(*wide)) continue;
@@ -42,6 +45,11 @@ FolderListing::FolderListing(std::vector<DiskName> names) {
     // Every folded long name is taken, so no generated name can equal another file's name.
     std::unordered_map<std::u16string, std::size_t> group_size;
     std::unordered_set<std::u16string> taken;
+    group_size.reserve(entries_.size());
+    taken.reserve(entries_.size() * 2);
+    by_wide_.reserve(entries_.size());
+    by_folded_.reserve(entries_.size());
+    by_short_.reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         by_wide_.emplace(entries_[i].wide, i);
         by_folded_.emplace(folded[i], i);

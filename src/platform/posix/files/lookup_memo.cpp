@@ -3,6 +3,11 @@
 
 namespace vandrel::posix {
 
+LookupMemo::LookupMemo() {
+    by_stamp_.reserve(kLookups);
+    by_attributes_.reserve(kLookups);
+}
+
 void LookupMemo::hold(std::uint64_t generation, const std::string& prefix) {
     if (held_ && generation == generation_ && prefix == prefix_) return;
     clear();

@@ -18,6 +18,7 @@ namespace vandrel::posix {
 // the same text, so each call first hands both to hold().
 class LookupMemo {
 public:
+    LookupMemo();
     // Forgets every lookup when the generation or the prefix is not the one held.
     void hold(std::uint64_t generation, const std::string& prefix);
     const PathLookup* find(std::u16string_view path, PathNeeds needs);

@@ -1,6 +1,7 @@
 // POSIX stand-in: resolution of Windows paths to files of the prefix (drive links, names in any case, 8.3 names).
 #include "platform/posix/files/path_resolve.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -28,7 +29,8 @@ bool is_ascii_letter(char16_t unit) { return (unit >= u'a' && unit <= u'z') || (
 bool drive_root(char16_t letter, const std::string& prefix, std::string& root, std::shared_ptr<const CachedEntry>& folder,
                 bool& watched) {
     const char lower = static_cast<char>(letter | 0x20);
-    root = prefix + "/dosdevices/" + lower + ":";
+    // Built in place, so that the room the caller reserved stays.
+    root.assign(prefix).append("/dosdevices/").append(1, lower).append(1, ':');
     folder = cached_folder(root, nullptr, {}, false);
     if (folder && folder->watched) return true;
     watched = false;
@@ -36,7 +38,7 @@ bool drive_root(char16_t letter, const std::string& prefix, std::string& root, s
     struct stat info {};
     if (syscalls().stat(root.c_str(), &info) == 0) return true;
     if (lower != 'c' || syscalls().lstat(root.c_str(), &info) == 0) return false;
-    root = prefix + "/drive_c";
+    root.assign(prefix).append("/drive_c");
     folder = cached_folder(root, nullptr, {}, false);
     return folder || syscalls().stat(root.c_str(), &info) == 0;
 }
@@ -177,6 +179,8 @@ PathLookup walk(std::u16string_view path, PathNeeds needs, const std::string& pr
     // level's listing is fetched when a name is looked up in it; the file or
     // folder the path ends at is stat-ed once, at the end.
     std::string host;
+    // UTF-8 takes at most 3 bytes a unit; a walk stops short of PATH_MAX.
+    host.reserve(prefix.size() + 16 + std::min<std::size_t>(path.size() * 3, PATH_MAX));
     std::shared_ptr<const CachedEntry> root;
     if (!drive_root(path[0], prefix, host, root, watched)) return missing(names_below_root ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
     // Room for the usual depth at once, not grown name by name.
