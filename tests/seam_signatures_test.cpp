@@ -27,7 +27,6 @@ static_assert(same_function<LONG(WINAPI*)(HKEY, LPWSTR, LPDWORD, LPDWORD, LPDWOR
                                          LPDWORD, LPDWORD, LPDWORD, PFILETIME)>(&RegQueryInfoKeyW));
 static_assert(same_function<LONG(WINAPI*)(HKEY, LPCWSTR, LPDWORD, LPDWORD, LPBYTE, LPDWORD)>(&RegQueryValueExW));
 static_assert(same_function<LONG(WINAPI*)(HKEY, LPCWSTR, DWORD, DWORD, const BYTE*, DWORD)>(&RegSetValueExW));
-static_assert(same_function<LONG(WINAPI*)(HKEY, LPCWSTR, LPCWSTR, DWORD, LPDWORD, PVOID, LPDWORD)>(&RegGetValueW));
 static_assert(same_function<LONG(WINAPI*)(HKEY, LPCSTR)>(&RegDeleteValueA));
 static_assert(same_function<DWORD(WINAPI*)(LPCWSTR, LPDWORD)>(&GetFileVersionInfoSizeW));
 static_assert(same_function<BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID)>(&GetFileVersionInfoW));

@@ -95,7 +95,7 @@ void AddAppPaths(const Machine& machine, Candidates& out) {
     for (const Hive& hive : machine.install_hives) {
         const ReadKey app_paths(hive, app_paths_key());
         for (const WideString& name : app_paths.SubKeyNames()) {
-            const std::optional<WideString> value = ReadSubKeyString(app_paths.Get(), name, hive.view, WideString());
+            const std::optional<WideString> value = ReadKey(app_paths.Get(), name, hive.view).String(WideString());
             if (value) add_path(out, PathOfValue(*value), Source::kAppPaths, hive.scope);
         }
     }
@@ -156,11 +156,10 @@ void AddUninstall(const Machine& machine, Candidates& out) {
     for (const Hive& hive : machine.install_hives) {
         const ReadKey keys(hive, uninstall);
         for (const WideString& name : keys.SubKeyNames()) {
+            const ReadKey key(keys.Get(), name, hive.view);
             UninstallEntry entry{WideString(), WideString(), WideString(), hive.scope};
-            if (std::optional<WideString> icon = ReadSubKeyString(keys.Get(), name, hive.view, display_icon)) {
-                entry.icon = PathOfValue(*icon);
-            }
-            const std::optional<WideString> location = ReadSubKeyString(keys.Get(), name, hive.view, install_location);
+            if (std::optional<WideString> icon = key.String(display_icon)) entry.icon = PathOfValue(*icon);
+            const std::optional<WideString> location = key.String(install_location);
             if (location && !Trim(*location).empty()) {
                 WideString folder = ExpandVariables(Trim(*location));
                 // Only a full path (a relative location would be looked up in the current folder).

@@ -64,14 +64,11 @@ void ReadKey::Open(HKEY parent, const WideString& path, REGSAM view) {
     }
 }
 
-namespace {
-
-// A string value read by query(data, size, type), which reads as RegQueryValueExW does:
-// most values fit a path's worth of bytes and are read in one call into room on the stack;
-// a larger one is read again at the size the first call reported. It may grow in between:
-// a few tries. A reported size above largest is not read.
-template <typename Query>
-std::optional<WideString> read_string(const Query& query, DWORD largest) {
+std::optional<WideString> ReadKey::String(const WideString& name) const {
+    if (key_ == nullptr) return std::nullopt;
+    // Most values fit a path's worth of bytes and are read in one call into room on the stack;
+    // a larger one is read again at the size the first call reported. It may grow in between:
+    // a few tries.
     WCHAR first[kFirstRead / sizeof(WCHAR) + 1];
     std::vector<unsigned char> larger;
     DWORD size = kFirstRead;
@@ -83,9 +80,9 @@ std::optional<WideString> read_string(const Query& query, DWORD largest) {
         }
         DWORD type = 0;
         DWORD read = size;
-        const LONG status = query(data, read, type);
+        const LONG status = RegQueryValueExW(key_, name.c_str(), nullptr, &type, data, &read);
         if (status == ERROR_MORE_DATA) {
-            if (read > largest || read <= size) return std::nullopt;
+            if (read > kLargestValue || read <= size) return std::nullopt;
             size = read;
             continue;
         }
@@ -93,32 +90,6 @@ std::optional<WideString> read_string(const Query& query, DWORD largest) {
         return text_of(data, read);
     }
     return std::nullopt;
-}
-
-} // namespace
-
-std::optional<WideString> ReadKey::String(const WideString& name) const {
-    if (key_ == nullptr) return std::nullopt;
-    return read_string(
-        [&](unsigned char* data, DWORD& size, DWORD& type) {
-            return RegQueryValueExW(key_, name.c_str(), nullptr, &type, data, &size);
-        },
-        kLargestValue);
-}
-
-std::optional<WideString> ReadSubKeyString(HKEY parent, const WideString& sub_key, REGSAM view,
-                                           const WideString& name) {
-    if (parent == nullptr) return std::nullopt;
-    // The sub key in the view it would be opened in; strings only, as stored. (Where the call
-    // adds a NUL to data without one, the text up to the first NUL is the same.)
-    DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
-    if ((view & KEY_WOW64_64KEY) != 0) flags |= RRF_SUBKEY_WOW6464KEY;
-    if ((view & KEY_WOW64_32KEY) != 0) flags |= RRF_SUBKEY_WOW6432KEY;
-    return read_string(
-        [&](unsigned char* data, DWORD& size, DWORD& type) {
-            return RegGetValueW(parent, sub_key.c_str(), name.c_str(), flags, &type, data, &size);
-        },
-        kLargestValue);
 }
 
 std::vector<WideString> ReadKey::SubKeyNames() const {

@@ -53,10 +53,6 @@ private:
     HKEY key_ = nullptr;
 };
 
-// What ReadKey(parent, sub_key, view).String(name) gives, read without opening the sub key.
-std::optional<WideString> ReadSubKeyString(HKEY parent, const WideString& sub_key, REGSAM view,
-                                           const WideString& name);
-
 // One string value of a key below the hive, or nothing.
 std::optional<WideString> ReadString(const Hive& hive, const WideString& path, const WideString& name);
 

@@ -35,7 +35,6 @@ typedef BYTE* LPBYTE;
 typedef const BYTE* LPCBYTE;
 typedef DWORD* LPDWORD;
 typedef void* LPVOID;
-typedef void* PVOID;
 typedef const void* LPCVOID;
 typedef BOOL* LPBOOL;
 typedef BOOL* PBOOL;
@@ -115,8 +114,6 @@ typedef WIN32_FIND_DATAW* LPWIN32_FIND_DATAW;
 #define ERROR_CANTWRITE 1013
 #define ERROR_KEY_DELETED 1018
 #define ERROR_NO_UNICODE_TRANSLATION 1113
-#define ERROR_DATATYPE_MISMATCH 1629
-#define ERROR_UNSUPPORTED_TYPE 1630
 #define ERROR_RESOURCE_DATA_NOT_FOUND 1812
 
 #define S_OK (static_cast<HRESULT>(0))
@@ -151,23 +148,6 @@ typedef WIN32_FIND_DATAW* LPWIN32_FIND_DATAW;
 #define REG_LINK 6u
 #define REG_MULTI_SZ 7u
 #define REG_QWORD 11u
-
-// RegGetValue flags: the types accepted, the sub key's view, no expansion, a zeroed buffer on failure.
-#define RRF_RT_REG_NONE 0x00000001u
-#define RRF_RT_REG_SZ 0x00000002u
-#define RRF_RT_REG_EXPAND_SZ 0x00000004u
-#define RRF_RT_REG_BINARY 0x00000008u
-#define RRF_RT_REG_DWORD 0x00000010u
-#define RRF_RT_REG_MULTI_SZ 0x00000020u
-#define RRF_RT_REG_QWORD 0x00000040u
-#define RRF_RT_DWORD (RRF_RT_REG_BINARY | RRF_RT_REG_DWORD)
-#define RRF_RT_QWORD (RRF_RT_REG_BINARY | RRF_RT_REG_QWORD)
-#define RRF_RT_ANY 0x0000ffffu
-#define RRF_SUBKEY_WOW6464KEY 0x00010000u
-#define RRF_SUBKEY_WOW6432KEY 0x00020000u
-#define RRF_WOW64_MASK 0x00030000u
-#define RRF_NOEXPAND 0x10000000u
-#define RRF_ZEROONFAILURE 0x20000000u
 
 // Message box styles and results.
 #define MB_ICONERROR 0x00000010u

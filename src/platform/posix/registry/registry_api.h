@@ -32,8 +32,6 @@ LONG WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class_length, L
                              LPDWORD security_descriptor_length, PFILETIME last_write);
 LONG WINAPI RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type, LPBYTE data,
                              LPDWORD data_length);
-LONG WINAPI RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, DWORD flags, LPDWORD type, PVOID data,
-                         LPDWORD data_length);
 LONG WINAPI RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD type, const BYTE* data,
                            DWORD data_length);
 LONG WINAPI RegFlushKey(HKEY key);

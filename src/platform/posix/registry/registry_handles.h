@@ -21,12 +21,6 @@ struct KeyCache {
     // Where the key stands in the hive's index, so that reads through the handle need no search.
     std::uint64_t place_generation = 0;
     Hive::KeyRef place;
-    // The sub key last read below this key without opening it: the name and access it was
-    // named with, and its place (the second value of one sub key needs no search).
-    std::uint64_t child_generation = 0;
-    REGSAM child_access = 0;
-    std::u16string child_name;
-    Hive::KeyRef child_place;
     // The values from the last enumeration.
     std::uint64_t values_generation = 0;
     std::shared_ptr<const std::vector<ParsedValue>> values;

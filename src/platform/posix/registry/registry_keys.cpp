@@ -54,36 +54,30 @@ std::size_t child_of(const std::u16string& base, const std::u16string& path) {
 
 // Where a sub key of an open key lies; found gets its place in the hive, which tells
 // whether it exists. (The path keeps the caller's spelling: every use of it matches
-// without regard to case, and what is written takes the stored spelling.) The lookup runs
-// in the hive read_for hands over: a sub key lies in its base's hive.
-LONG place_sub_key(bool from_root, OpenKey& base, std::u16string_view sub_key, REGSAM access, const Hive& hive,
-                   std::uint64_t generation, std::optional<KeyLocation>& location, KeyCache& found) {
-    location = locate(base.location, sub_key, access, hive);
-    if (!location) return ERROR_BAD_PATHNAME;
-    const std::size_t child = from_root ? 0 : child_of(base.location.path, location->path);
-    // Below an open key, whose own parts were checked when it was opened, only the
-    // parts after its path are new.
-    if (has_overlong_part(std::u16string_view(location->path).substr(child))) return ERROR_INVALID_PARAMETER;
-    if (child == 0) {
-        found.place = hive.find(location->path);
-    } else {
-        // One part below an open key: looked up by the key's place and that part.
-        Hive::KeyRef parent;
-        {
-            std::lock_guard<std::mutex> guard(base.mutex);
-            parent = place_of(base, hive, generation);
-        }
-        found.place = hive.find_below(parent, location->path, child);
-    }
-    found.place_generation = generation;
-    return ERROR_SUCCESS;
-}
-
+// without regard to case, and what is written takes the stored spelling.)
 LONG find_sub_key(HKEY root, OpenKey& base, std::u16string_view sub_key, REGSAM access,
                   std::optional<KeyLocation>& location, KeyCache& found) {
     const bool from_root = predefined_root(root).has_value();
     return read_for(root, base.location.hive, [&](const Hive& hive, std::uint64_t generation) {
-        return place_sub_key(from_root, base, sub_key, access, hive, generation, location, found);
+        location = locate(base.location, sub_key, access, hive);
+        if (!location) return ERROR_BAD_PATHNAME;
+        const std::size_t child = from_root ? 0 : child_of(base.location.path, location->path);
+        // Below an open key, whose own parts were checked when it was opened, only the
+        // parts after its path are new.
+        if (has_overlong_part(std::u16string_view(location->path).substr(child))) return ERROR_INVALID_PARAMETER;
+        if (child == 0) {
+            found.place = hive.find(location->path);
+        } else {
+            // One part below an open key: looked up by the key's place and that part.
+            Hive::KeyRef parent;
+            {
+                std::lock_guard<std::mutex> guard(base.mutex);
+                parent = place_of(base, hive, generation);
+            }
+            found.place = hive.find_below(parent, location->path, child);
+        }
+        found.place_generation = generation;
+        return ERROR_SUCCESS;
     });
 }
 
@@ -205,49 +199,6 @@ LONG query_value(HKEY handle, std::u16string_view name, ValueData& value) {
         // Copied while the hive is held, into the caller's storage as it stands.
         value.type = found->type;
         value.bytes.assign(found->bytes);
-        return ERROR_SUCCESS;
-    });
-}
-
-LONG query_sub_key_value(HKEY root, std::u16string_view sub_key, REGSAM access, std::u16string_view name,
-                         ValueData& value) {
-    const auto base = find_handle(root);
-    if (!base) return ERROR_INVALID_HANDLE;
-    const bool from_root = predefined_root(root).has_value();
-    std::optional<KeyLocation> location;
-    KeyCache found;
-    // One read of the hive: the sub key found as an open finds it (or as found for the
-    // previous value, in the same hive), then its value.
-    return read_for(root, base->location.hive, [&](const Hive& hive, std::uint64_t generation) {
-        bool known = false;
-        if (!from_root) {
-            std::lock_guard<std::mutex> guard(base->mutex);
-            const KeyCache& cache = base->cache;
-            if (cache.child_generation == generation && cache.child_access == access && cache.child_name == sub_key) {
-                found.place = cache.child_place;
-                known = true;
-            }
-        }
-        if (!known) {
-            if (const LONG status =
-                    place_sub_key(from_root, *base, sub_key, access, hive, generation, location, found);
-                status != ERROR_SUCCESS) {
-                return status;
-            }
-            if (!from_root) {
-                std::lock_guard<std::mutex> guard(base->mutex);
-                KeyCache& cache = base->cache;
-                cache.child_generation = generation;
-                cache.child_access = access;
-                cache.child_name.assign(sub_key);
-                cache.child_place = found.place;
-            }
-        }
-        if (!found.place.exists) return ERROR_FILE_NOT_FOUND;
-        const ValueData* data = hive.find_value(found.place, name);
-        if (data == nullptr) return ERROR_FILE_NOT_FOUND;
-        value.type = data->type;
-        value.bytes.assign(data->bytes);
         return ERROR_SUCCESS;
     });
 }

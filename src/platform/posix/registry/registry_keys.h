@@ -33,15 +33,8 @@ void put_summary(const KeySummary& summary, LPDWORD sub_keys, LPDWORD max_sub_ke
                  LPDWORD security_descriptor_length, PFILETIME last_write);
 // The value of that name (empty: the default value) as stored.
 LONG query_value(HKEY handle, std::u16string_view name, ValueData& value);
-// The value of that name in the sub key named below root, found as open_key finds it but
-// read without opening it (the file checked when root is a predefined root, as an open checks it).
-LONG query_sub_key_value(HKEY root, std::u16string_view sub_key, REGSAM access, std::u16string_view name,
-                         ValueData& value);
 // The value at an index, in Wine's order.
 LONG value_at(HKEY handle, DWORD index, ParsedValue& value);
-// Copies data out as RegQueryValueExW does (registry_wide.cpp): the size needed always
-// reported; a string without its NUL gets one when the buffer has room for it.
-LONG copy_value_data(const ValueData& value, LPBYTE data, LPDWORD data_length);
 LONG set_value(HKEY handle, std::u16string_view name, const ValueData& value);
 LONG delete_value(HKEY handle, std::u16string_view name);
 // No sub key name is refused once the root is known to be a key.

@@ -11,21 +11,9 @@ namespace {
 
 std::u16string_view name_of(LPCWSTR name) { return name != nullptr ? std::u16string_view(name) : std::u16string_view(); }
 
-// A name into a buffer of *length units: with its NUL, or ERROR_MORE_DATA and nothing written.
-LONG copy_name(const std::u16string& name, LPWSTR buffer, LPDWORD length) {
-    if (name.size() >= *length) return ERROR_MORE_DATA;
-    std::memcpy(buffer, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
-    *length = static_cast<DWORD>(name.size());
-    return ERROR_SUCCESS;
-}
-
-} // namespace
-
-namespace vandrel::posix::reg {
-
 // Copies data out as RegQueryValueExW and RegEnumValueW do: the size needed always reported;
 // a string without its NUL gets one when the buffer has room for it.
-LONG copy_value_data(const ValueData& value, LPBYTE data, LPDWORD data_length) {
+LONG copy_data(const reg::ValueData& value, LPBYTE data, LPDWORD data_length) {
     const std::string& bytes = value.bytes;
     LONG status = ERROR_SUCCESS;
     if (data != nullptr) {
@@ -34,7 +22,7 @@ LONG copy_value_data(const ValueData& value, LPBYTE data, LPDWORD data_length) {
         } else {
             std::memcpy(data, bytes.data(), bytes.size());
             const std::size_t size = bytes.size();
-            if (is_string_type(value.type) && size >= 2 && size + 2 <= *data_length &&
+            if (reg::is_string_type(value.type) && size >= 2 && size + 2 <= *data_length &&
                 (bytes[size - 1] != '\0' || bytes[size - 2] != '\0')) {
                 data[size] = 0;
                 data[size + 1] = 0;
@@ -45,7 +33,15 @@ LONG copy_value_data(const ValueData& value, LPBYTE data, LPDWORD data_length) {
     return status;
 }
 
-} // namespace vandrel::posix::reg
+// A name into a buffer of *length units: with its NUL, or ERROR_MORE_DATA and nothing written.
+LONG copy_name(const std::u16string& name, LPWSTR buffer, LPDWORD length) {
+    if (name.size() >= *length) return ERROR_MORE_DATA;
+    std::memcpy(buffer, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+    *length = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
+
+} // namespace
 
 LONG WINAPI RegOpenKeyExW(HKEY root, LPCWSTR sub_key, DWORD, REGSAM access, PHKEY result) {
     return reg::open_key(root, name_of(sub_key), access, false, result, nullptr);
@@ -82,7 +78,7 @@ LONG WINAPI RegEnumValueW(HKEY handle, DWORD index, LPWSTR value_name, LPDWORD v
     LONG status = ERROR_SUCCESS;
     if (value_name != nullptr) status = copy_name(value.name, value_name, value_name_length);
     if (status == ERROR_SUCCESS) {
-        status = reg::copy_value_data(value.data, data, data_length);
+        status = copy_data(value.data, data, data_length);
     } else if (data_length != nullptr) {
         *data_length = static_cast<DWORD>(value.data.bytes.size());
     }
@@ -127,7 +123,7 @@ LONG WINAPI RegQueryValueExW(HKEY handle, LPCWSTR value_name, LPDWORD reserved, 
         return status;
     }
     if (type != nullptr) *type = value.type;
-    return reg::copy_value_data(value, data, data_length);
+    return copy_data(value, data, data_length);
 }
 
 // Data is stored as given, but that string data whose last unit is not NUL gets one, as
