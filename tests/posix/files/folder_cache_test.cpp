@@ -24,6 +24,7 @@
 #include "platform/posix/syscalls.h"
 #include "platform/posix/text/codepage.h"
 #include "platform/win32_api.h"
+#include "support/posix/other_process.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -33,6 +34,7 @@ using vandrel::posix::default_syscalls;
 using vandrel::posix::last_error;
 using vandrel::posix::set_last_error;
 using vandrel::posix::syscalls;
+using vandrel::test::InOtherProcess;
 using vandrel::test::Sandbox;
 namespace fs = std::filesystem;
 
@@ -60,23 +62,6 @@ const Attributes kFile{FILE_ATTRIBUTE_ARCHIVE, 0};
 const Attributes kFolder{FILE_ATTRIBUTE_DIRECTORY, 0};
 const Attributes kNoFile{kMissing, ERROR_FILE_NOT_FOUND};
 const Attributes kNoPath{kMissing, ERROR_PATH_NOT_FOUND};
-
-// Runs the change in a child process and waits until it has finished.
-void in_other_process(const std::function<void()>& change) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        try {
-            change();
-        } catch (...) {
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-}
 
 void write_file(const fs::path& path) {
     fs::create_directories(path.parent_path());
@@ -182,7 +167,7 @@ void expect_changes_seen(const Sandbox& sandbox) {
         const std::string path = sandbox.WinPath(root.filename().string() + "\\" + c.path);
         ASSERT_EQ(attributes_of(path), c.first);
         ASSERT_EQ(attributes_of(path), c.first);  // now from the cache
-        in_other_process([&] { c.change(root); });
+        InOtherProcess([&] { c.change(root); });
         EXPECT_EQ(attributes_of(path), c.then);
     }
 }
@@ -240,7 +225,7 @@ TEST_F(FolderCacheTest, DriveLinkChangesShowAtTheNextCall) {
     fs::create_directories(sandbox.Prefix() / "elsewhere");
     ASSERT_EQ(attributes_of(path), kFile);
     ASSERT_EQ(attributes_of("D:" + tail), kNoPath);
-    in_other_process([&] {
+    InOtherProcess([&] {
         fs::create_directory_symlink(sandbox.Prefix() / "elsewhere", devices / "c.new");
         fs::rename(devices / "c.new", devices / "c:");
         fs::create_directory_symlink("../drive_c", devices / "d:");
@@ -248,14 +233,14 @@ TEST_F(FolderCacheTest, DriveLinkChangesShowAtTheNextCall) {
     EXPECT_EQ(attributes_of(path), kNoPath);
     EXPECT_EQ(attributes_of("D:" + tail), kFile);
     // The drive folder itself renamed away and back in the place the link names.
-    in_other_process([&] {
+    InOtherProcess([&] {
         fs::remove(devices / "c:");
         fs::create_directory_symlink("../drive_c", devices / "c:");
         fs::rename(sandbox.Prefix() / "drive_c", sandbox.Prefix() / "drive_c.old");
     });
     EXPECT_EQ(attributes_of(path), kNoPath);
     EXPECT_EQ(attributes_of("D:" + tail), kNoPath);
-    in_other_process([&] { fs::rename(sandbox.Prefix() / "drive_c.old", sandbox.Prefix() / "drive_c"); });
+    InOtherProcess([&] { fs::rename(sandbox.Prefix() / "drive_c.old", sandbox.Prefix() / "drive_c"); });
     EXPECT_EQ(attributes_of(path), kFile);
 }
 
@@ -267,14 +252,14 @@ TEST_F(FolderCacheTest, APrefixMovedAwayAndMadeAgainShowsAtTheNextCall) {
     const fs::path moved = prefix.string() + ".moved";
     ASSERT_EQ(attributes_of(path), kFile);
     ASSERT_EQ(attributes_of(path), kFile);  // now from the cache
-    in_other_process([&] {
+    InOtherProcess([&] {
         fs::rename(prefix, moved);
         fs::create_directories(prefix / "drive_c");
         fs::create_directories(prefix / "dosdevices");
         fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
     });
     EXPECT_EQ(attributes_of(path), kNoPath);
-    in_other_process([&] {
+    InOtherProcess([&] {
         fs::remove_all(prefix);
         fs::rename(moved, prefix);
     });
@@ -288,7 +273,7 @@ TEST_F(FolderCacheTest, AChildProcessLeavesTheParentsWatchesAlone) {
     ASSERT_EQ(attributes_of(top), kNoFile);
     // The child looks paths up through the cache it inherited, before and
     // after its change; the watch of the folder stays, as the way to Apps.
-    in_other_process([&] {
+    InOtherProcess([&] {
         if (!(attributes_of(top) == kNoFile)) throw std::runtime_error("the child sees a file");
         write_file(sandbox.HostPath("top.exe"));
         if (!(attributes_of(top) == kFile)) throw std::runtime_error("the child misses its own change");
@@ -304,7 +289,7 @@ TEST_F(FolderCacheTest, LostEventsDropEveryListing) {
     ASSERT_EQ(attributes_of(path), kNoFile);
     ASSERT_EQ(attributes_of(other), kNoFile);
     // The queue overflowed: the event of the change is not among those read.
-    in_other_process([&] { write_file(sandbox.HostPath("Apps/run.exe")); });
+    InOtherProcess([&] { write_file(sandbox.HostPath("Apps/run.exe")); });
     static int reads;
     reads = 0;
     syscalls().read = [](int fd, void* buffer, size_t size) -> ssize_t {
@@ -328,12 +313,12 @@ TEST_F(FolderCacheTest, LostEventsDropEveryListing) {
         errno = ENOMEM;
         return -1;
     };
-    in_other_process([&] { write_file(sandbox.HostPath("Apps/other.exe")); });
+    InOtherProcess([&] { write_file(sandbox.HostPath("Apps/other.exe")); });
     EXPECT_EQ(attributes_of(other), kFile);
     syscalls() = default_syscalls();
     const std::string third = sandbox.WinPath("Apps\\third.exe");
     ASSERT_EQ(attributes_of(third), kNoFile);
-    in_other_process([&] { write_file(sandbox.HostPath("Apps/third.exe")); });
+    InOtherProcess([&] { write_file(sandbox.HostPath("Apps/third.exe")); });
     EXPECT_EQ(attributes_of(third), kFile);
     CallCounter counter;
     EXPECT_EQ(attributes_of(sandbox.WinPath("Apps\\none.exe")), kNoFile);
@@ -362,9 +347,9 @@ TEST_F(FolderCacheTest, AFolderSearchShowsChangesOfAnotherProcess) {
     ASSERT_EQ(attributes_of(apps + "\\one.exe"), kFile);
     ASSERT_EQ(searched(apps), (std::set<std::string>{"one.exe"}));
     ASSERT_EQ(searched(apps), (std::set<std::string>{"one.exe"}));
-    in_other_process([&] { write_file(sandbox.HostPath("Apps/two.exe")); });
+    InOtherProcess([&] { write_file(sandbox.HostPath("Apps/two.exe")); });
     EXPECT_EQ(searched(apps), (std::set<std::string>{"one.exe", "two.exe"}));
-    in_other_process([&] {
+    InOtherProcess([&] {
         fs::rename(sandbox.HostPath("Apps"), sandbox.HostPath("Old Apps"));
         write_file(sandbox.HostPath("Apps/three.exe"));
     });
@@ -488,7 +473,7 @@ TEST_F(FolderCacheTest, AListingPushedOutByTheBoundsShowsLaterChanges) {
     ASSERT_EQ(attributes_of(path), kNoFile);
     ASSERT_EQ(attributes_of(path), kNoFile);
     for (const std::string& other : others) ASSERT_EQ(attributes_of(other), kFile);
-    in_other_process([&] { write_file(sandbox.HostPath("Apps/run.exe")); });
+    InOtherProcess([&] { write_file(sandbox.HostPath("Apps/run.exe")); });
     EXPECT_EQ(attributes_of(path), kFile);
 }
 

@@ -12,7 +12,6 @@
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "platform/posix/syscalls.h"
 #include "platform/win32_api.h"
 #include "support/pe_writer.h"
+#include "support/posix/other_process.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -28,6 +28,7 @@ using vandrel::posix::last_error;
 using vandrel::posix::set_last_error;
 using vandrel::test::BuildPe;
 using vandrel::test::BuildVersionResource;
+using vandrel::test::InOtherProcess;
 using vandrel::test::MakeExe;
 using vandrel::test::MakeExeWithoutVersion;
 using vandrel::test::PeImage;
@@ -279,23 +280,6 @@ TEST(VersionResourceTest, FileChangedBetweenSizeAndReadIsReadAgain) {
     EXPECT_STREQ(static_cast<const char*>(company), "Other Corp");
 }
 
-// Runs the change in a child process and waits until it has finished.
-void in_other_process(const std::function<void()>& change) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        try {
-            change();
-        } catch (...) {
-            _exit(1);
-        }
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-}
-
 // Writes bytes over the start of the file, keeping its inode and size (no
 // attribute of it changes but its times).
 void rewrite_in_place(const std::filesystem::path& file, const std::string& bytes) {
@@ -341,7 +325,7 @@ TEST(VersionResourceTest, AFileChangedBetweenReadsIsReadAgain) {
         const char* company = "\\StringFileInfo\\040904b0\\CompanyName";
         ASSERT_EQ(load(path).query(company), std::string("First Corp") + '\0');
         ASSERT_EQ(load(path).query(company), std::string("First Corp") + '\0');
-        in_other_process([&] { change.apply(box); });
+        InOtherProcess([&] { change.apply(box); });
         EXPECT_EQ(load(path).query(company), std::string("Later Corp") + '\0');
     }
 }
