@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include <unistd.h>
 
 #include "platform/posix/large_block_allocator.h"
 
@@ -12,11 +13,13 @@ namespace {
 using vandrel::posix::kLargeBlock;
 using vandrel::posix::LargeBlockAllocator;
 
-TEST(LargeBlockAllocator, BlocksOnEitherSideOfTheThresholdHoldWhatIsWrittenAndLargeOnesStartOnAHugePage) {
-    constexpr std::uintptr_t kHugePage = 2u << 20;
+TEST(LargeBlockAllocator, BlocksOnEitherSideOfTheThresholdHoldWhatIsWrittenAndLargeOnesStartOnAPage) {
+    // A block of its own starts a mapping; the heap puts its bookkeeping before a block.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
     LargeBlockAllocator<char> bytes;
-    for (const std::size_t size : {std::size_t{1}, kLargeBlock - 1, kLargeBlock, kLargeBlock + 1, 2 * kHugePage,
-                                   2 * kHugePage + 4097}) {
+    for (const std::size_t size : {std::size_t{1}, kLargeBlock - 1, kLargeBlock, kLargeBlock + 1, 4 * kMiB,
+                                   4 * kMiB + 4097}) {
         SCOPED_TRACE(size);
         char* block = bytes.allocate(size);
         // Every byte can be written, the last one included.
@@ -24,14 +27,14 @@ TEST(LargeBlockAllocator, BlocksOnEitherSideOfTheThresholdHoldWhatIsWrittenAndLa
         EXPECT_EQ(block[0], 0x5a);
         EXPECT_EQ(block[size - 1], 0x5a);
         if (size >= kLargeBlock) {
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHugePage, 0u);
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % page, 0u);
         }
         bytes.deallocate(block, size);
     }
     // Elements larger than a byte: the threshold counts bytes.
     LargeBlockAllocator<std::uint64_t> words;
     std::uint64_t* large = words.allocate(kLargeBlock / 8);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % kHugePage, 0u);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % page, 0u);
     words.deallocate(large, kLargeBlock / 8);
 }
 

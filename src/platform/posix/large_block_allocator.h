@@ -1,4 +1,4 @@
-// POSIX layer: memory for large buffers faulted in at once, in huge pages where the kernel has them.
+// POSIX layer: memory for large buffers, mapped on their own and given back to the system whole.
 #ifndef VANDREL_POSIX_LARGE_BLOCK_ALLOCATOR_H
 #define VANDREL_POSIX_LARGE_BLOCK_ALLOCATOR_H
 
@@ -10,14 +10,15 @@
 namespace vandrel::posix {
 
 // Blocks of at least this many bytes are mapped on their own; smaller ones come from the heap.
-// A huge page's first touch costs about what 30 ordinary pages' do, so a block mostly
-// written, as a hive's text is, gains from about 128 KiB; half a huge page keeps what a
-// small hive may leave unused of one within its own size.
+// A hive's text and index are such blocks: they come zeroed from the kernel (a read into the
+// text needs no fill of its own), only the pages touched count against memory (the index's
+// room is reserved far beyond what it uses), and they go back to the system when freed.
+// Huge pages were tried and left: they count whole 2 MiB pages against memory, and where a
+// virtual machine's host takes back free memory, clearing one can cost milliseconds.
 constexpr std::size_t kLargeBlock = std::size_t{512} << 10;
 
-// An anonymous mapping of at least bytes (zeroed, as the kernel gives it), aligned to
-// 2 MiB and advised as transparent huge pages: a fresh 2 MiB page costs about what a few
-// 4 KiB ones do. Where huge pages are off it is ordinary pages. Throws std::bad_alloc.
+// An anonymous mapping of at least bytes (zeroed, as the kernel gives it), whole pages.
+// Throws std::bad_alloc.
 void* map_large_block(std::size_t bytes);
 // Gives back a block from map_large_block of the same size.
 void unmap_large_block(void* block, std::size_t bytes) noexcept;

@@ -1,4 +1,4 @@
-// POSIX stand-in: the text of a registry file in memory, in huge pages when it is large.
+// POSIX stand-in: the text of a registry file in memory, in a mapping of its own when it is large.
 #ifndef VANDREL_POSIX_REGISTRY_HIVE_TEXT_H
 #define VANDREL_POSIX_REGISTRY_HIVE_TEXT_H
 

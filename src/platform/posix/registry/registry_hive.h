@@ -159,7 +159,7 @@ private:
     bool win64_ = false;
     bool rewrite_needed_ = false;
     std::size_t repeated_bytes_ = 0; // in sections that repeat a key or stand out of order
-    // The index has room for a section every 32 bytes of text: a large hive's is in huge pages too.
+    // The index has room for a section every 32 bytes of text: a large hive's is mapped on its own too.
     std::vector<Section, LargeBlockAllocator<Section>> sections_;         // file order
     std::vector<std::size_t, LargeBlockAllocator<std::size_t>> sorted_; // named sections by folded path, then file order
     std::size_t run_end_ = 0;         // sections_ before this are in sorted order
