@@ -375,6 +375,97 @@ TEST_F(RegistryWideTest, OpensBelowAnOpenKeySeeItsSubKeysComeAndGo) {
     RegCloseKey(p);
 }
 
+// Opens of the names an enumeration handed out, as walks make them (each name as it comes,
+// or all after the list, in order or not), spelt as listed or not, names not listed, and
+// after the keys changed between the list and the opens: each open finds the key as it is
+// now, and reads through it give that key's own values.
+TEST_F(RegistryWideTest, OpensOfEnumeratedNamesFindEachKeyAsItIsNow) {
+    const auto set = [&](const WCHAR* path, const WCHAR* name, const WString& text) {
+        HKEY sub = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(key_, path, 0, nullptr, 0, KEY_WRITE, nullptr, &sub, nullptr), ERROR_SUCCESS);
+        const std::string bytes = Bytes(text);
+        EXPECT_EQ(RegSetValueExW(sub, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(bytes.data()),
+                                 static_cast<DWORD>(bytes.size())),
+                  ERROR_SUCCESS);
+        RegCloseKey(sub);
+    };
+    set(VANDREL_WIDE("P\\Alpha"), VANDREL_WIDE("v"), VANDREL_WIDE("alpha"));
+    MakeSubKey(VANDREL_WIDE("P\\beta\\deep"));
+    set(VANDREL_WIDE("P\\Gamma"), VANDREL_WIDE("v"), VANDREL_WIDE("gamma"));
+    set(VANDREL_WIDE("P\\Gamma"), VANDREL_WIDE("w"), VANDREL_WIDE("second")); // in a section of its own
+    HKEY p = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(key_, VANDREL_WIDE("P"), 0, KEY_READ, &p), ERROR_SUCCESS);
+    // The open's status and the values v and w read through the key opened ("-": none).
+    const auto open = [&](const WString& name) {
+        HKEY sub = nullptr;
+        const LONG status = RegOpenKeyExW(p, name.c_str(), 0, KEY_READ, &sub);
+        std::string seen = std::to_string(status);
+        if (status != ERROR_SUCCESS) return seen;
+        for (const WCHAR* value : {VANDREL_WIDE("v"), VANDREL_WIDE("w")}) {
+            WCHAR buffer[16] = {};
+            DWORD size = sizeof buffer;
+            const bool found = RegQueryValueExW(sub, value, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size) ==
+                               ERROR_SUCCESS;
+            seen += " " + (found ? Ascii(buffer) : std::string("-"));
+        }
+        RegCloseKey(sub);
+        return seen;
+    };
+    const std::string alpha = "0 alpha -", beta = "0 - -", gamma = "0 gamma second", missing = "2";
+    const auto listed = [&] {
+        std::vector<WString> names;
+        WCHAR name[16];
+        for (DWORD index = 0;; ++index) {
+            DWORD length = 16;
+            if (RegEnumKeyExW(p, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            names.emplace_back(name, length);
+        }
+        return names;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change; // between the list and the opens
+        std::vector<std::pair<WString, std::string>> opens;
+    };
+    const Case cases[] = {
+        {"as listed", [] {},
+         {{VANDREL_WIDE("Alpha"), alpha}, {VANDREL_WIDE("beta"), beta}, {VANDREL_WIDE("Gamma"), gamma}}},
+        {"in another case", [] {},
+         {{VANDREL_WIDE("ALPHA"), alpha}, {VANDREL_WIDE("Beta"), beta}, {VANDREL_WIDE("gamma"), gamma}}},
+        {"out of order, one twice", [] {},
+         {{VANDREL_WIDE("Gamma"), gamma}, {VANDREL_WIDE("Alpha"), alpha}, {VANDREL_WIDE("Alpha"), alpha},
+          {VANDREL_WIDE("beta"), beta}}},
+        {"names not listed", [] {},
+         {{VANDREL_WIDE("Alph"), missing}, {VANDREL_WIDE("Alphas"), missing}, {VANDREL_WIDE("beta\\deep"), beta},
+          {VANDREL_WIDE("Gamma"), gamma}, {VANDREL_WIDE("Gamm"), missing}}},
+        {"a value added to a listed key", [&] { set(VANDREL_WIDE("P\\Alpha"), VANDREL_WIDE("w"), VANDREL_WIDE("new")); },
+         {{VANDREL_WIDE("Alpha"), "0 alpha new"}, {VANDREL_WIDE("beta"), beta}, {VANDREL_WIDE("Gamma"), gamma}}},
+        {"a listed key deleted, one made",
+         [&] {
+             EXPECT_EQ(RegDeleteKeyW(key_, VANDREL_WIDE("P\\Alpha")), ERROR_SUCCESS);
+             set(VANDREL_WIDE("P\\Delta"), VANDREL_WIDE("v"), VANDREL_WIDE("delta"));
+         },
+         {{VANDREL_WIDE("Alpha"), missing}, {VANDREL_WIDE("beta"), beta}, {VANDREL_WIDE("Delta"), "0 delta -"},
+          {VANDREL_WIDE("Gamma"), gamma}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        listed();
+        c.change();
+        for (const auto& [name, expected] : c.opens) EXPECT_EQ(open(name), expected) << Ascii(name);
+    }
+    // Each name opened as the enumeration hands it out.
+    std::vector<std::string> seen;
+    WCHAR name[16];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = 16;
+        if (RegEnumKeyExW(p, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        seen.push_back(open(WString(name, length)));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{beta, "0 delta -", gamma}));
+    RegCloseKey(p);
+}
+
 // Each handle is its own: closing one leaves the other handles of its key, and the keys
 // opened below it, working; the closed one is refused from then on, mid-enumeration too.
 TEST_F(RegistryWideTest, ClosingAHandleLeavesEveryOtherHandleWorking) {

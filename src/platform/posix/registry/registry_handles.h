@@ -15,9 +15,13 @@ namespace vandrel::posix::reg {
 // What an open key learnt about itself; each part is valid while the hive has the
 // generation it was learnt at.
 struct KeyCache {
-    // Sub key names from the last enumeration.
+    // Sub key names (and places) from the last enumeration.
     std::uint64_t generation = 0;
-    std::shared_ptr<const std::vector<std::u16string>> sub_keys;
+    std::shared_ptr<const Hive::SubKeyList> sub_keys;
+    // Positions in that list where an open of a sub key by name is likely to be: the last
+    // name enumerated, and the one after the last sub key opened by its name from the list.
+    std::size_t enumerated = 0;
+    std::size_t next_open = 0;
     // Where the key stands in the hive's index, so that reads through the handle need no search.
     std::uint64_t place_generation = 0;
     Hive::KeyRef place;

@@ -490,20 +490,35 @@ std::vector<ParsedValue> Hive::values(std::u16string_view path) const { return v
 
 std::vector<std::u16string> Hive::sub_keys(std::u16string_view path) const { return sub_keys(find(path), path); }
 
-std::shared_ptr<const std::vector<std::u16string>> Hive::sub_key_list(const KeyRef& key,
-                                                                     std::u16string_view path) const {
+std::shared_ptr<const Hive::SubKeyList> Hive::sub_key_list(const KeyRef& key, std::u16string_view path) const {
     // Few keys are enumerated; past this many the memo starts again.
     constexpr std::size_t kMaxLists = 4096;
     const auto id = std::make_tuple(key.first, key.last, path.size());
     if (const auto it = sub_key_lists_.find(id); it != sub_key_lists_.end()) return it->second;
     if (sub_key_lists_.size() >= kMaxLists) sub_key_lists_.clear();
-    auto list = std::make_shared<const std::vector<std::u16string>>(sub_keys(key, path));
-    sub_key_lists_.emplace(id, list);
-    return list;
+    auto list = std::make_shared<SubKeyList>();
+    list->names = list_sub_keys(key, path, &list->places);
+    std::shared_ptr<const SubKeyList> shared = std::move(list);
+    sub_key_lists_.emplace(id, shared);
+    return shared;
 }
 
 std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_view path) const {
+    return list_sub_keys(key, path, nullptr);
+}
+
+std::vector<std::u16string> Hive::list_sub_keys(const KeyRef& key, std::u16string_view path,
+                                                std::vector<KeyRef>* places) const {
     std::vector<std::u16string> names;
+    // A sub key's place is where search would find it: its own sections, all of one folded
+    // name and so side by side, come before its descendants; a sub key that only its
+    // descendants imply stands, with no sections, where the first of them does.
+    const auto first_seen = [&](std::size_t at, bool own) {
+        if (places != nullptr) places->push_back(KeyRef{at, own ? at + 1 : at, true});
+    };
+    const auto seen_again = [&](std::size_t at, bool own) {
+        if (places != nullptr && own && places->back().last == at) places->back().last = at + 1;
+    };
     const std::u16string prefix = with_separator(fold_path(path));
     std::u16string last_folded, folded;
     // The front part of the last child's name that spells the prefix, ending with the
@@ -517,6 +532,7 @@ std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_vie
         const std::string_view escaped = name_of(sections_[sorted_[at]]);
         if (!child.empty() && escaped.substr(0, child.size()) == child &&
             (escaped.size() == child.size() || escaped.substr(child.size(), 2) == "\\\\")) {
+            seen_again(at, escaped.size() == child.size());
             continue;
         }
         std::size_t start = 0;
@@ -548,10 +564,15 @@ std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_vie
                 const auto c = static_cast<unsigned char>(escaped[i]);
                 folded[i - start] = static_cast<char16_t>(static_cast<unsigned>(c - 'A') < 26u ? c + 32 : c == 0 ? 1 : c);
             }
-            if (!names.empty() && folded == last_folded) continue;
+            const bool own = plain == escaped.size();
+            if (!names.empty() && folded == last_folded) {
+                seen_again(at, own);
+                continue;
+            }
             last_folded = folded;
             names.emplace_back(escaped.begin() + static_cast<std::ptrdiff_t>(start),
                                escaped.begin() + static_cast<std::ptrdiff_t>(plain));
+            first_seen(at, own);
             continue;
         }
         // Only the child's part of the name is decoded, and spelt out only once a child.
@@ -566,10 +587,15 @@ std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_vie
         }
         if (folded.empty()) continue; // an empty component
         child = escaped.substr(0, start + stop);
-        if (!names.empty() && folded == last_folded) continue;
+        const bool own = unit < 0;
+        if (!names.empty() && folded == last_folded) {
+            seen_again(at, own);
+            continue;
+        }
         last_folded = folded;
         std::size_t end = 0;
         names.push_back(unescape(escaped.substr(start, stop), '\0', end).value_or(std::u16string()));
+        first_seen(at, own);
     }
     return names;
 }

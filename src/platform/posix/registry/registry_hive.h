@@ -67,9 +67,15 @@ public:
     // The key's sub key names as spelled, in Wine's order.
     std::vector<std::u16string> sub_keys(std::u16string_view path) const;
     std::vector<std::u16string> sub_keys(const KeyRef& key, std::u16string_view path) const;
-    // The same list shared, for a key that exists: remembered while the index is unchanged,
-    // so the walks of one key share it.
-    std::shared_ptr<const std::vector<std::u16string>> sub_key_list(const KeyRef& key, std::u16string_view path) const;
+    // The sub key names and, at the same positions, where each sub key stands in the index
+    // (what find gives for the key's path and that name).
+    struct SubKeyList {
+        std::vector<std::u16string> names;
+        std::vector<KeyRef> places;
+    };
+    // The list shared, for a key that exists: remembered while the index is unchanged, so
+    // the walks of one key share it.
+    std::shared_ptr<const SubKeyList> sub_key_list(const KeyRef& key, std::u16string_view path) const;
     // The value of that name (later sections of the same key win); empty name: the default value.
     std::optional<ValueData> value(std::u16string_view path, std::u16string_view name) const;
     std::optional<ValueData> value(const KeyRef& key, std::u16string_view name) const;
@@ -151,6 +157,9 @@ private:
     // Adds a key section at the end of bytes_; gives its index.
     std::size_t add_section(std::u16string_view path, std::int64_t now_ns, std::string_view lines = {});
     void render_merged(const std::vector<std::size_t>& group, std::string& out) const;
+    // The sub key names, and their places when places is given.
+    std::vector<std::u16string> list_sub_keys(const KeyRef& key, std::u16string_view path,
+                                              std::vector<KeyRef>* places) const;
 
     HiveText bytes_;
     std::size_t saved_size_ = 0;  // bytes_ up to here are in the file
@@ -180,7 +189,7 @@ private:
     mutable std::size_t hint_ = 0;                // where the last search of the index ended
     // Sub key lists by the key's place and path length (as find_below tells keys apart).
     mutable std::map<std::tuple<std::size_t, std::size_t, std::size_t>,
-                     std::shared_ptr<const std::vector<std::u16string>>> sub_key_lists_;
+                     std::shared_ptr<const SubKeyList>> sub_key_lists_;
     struct LastValue {
         std::optional<KeyRef> key;
         std::u16string folded_name;

@@ -52,6 +52,34 @@ std::size_t child_of(const std::u16string& base, const std::u16string& path) {
     return std::memcmp(path.data(), base.data(), base.size() * sizeof(char16_t)) == 0 ? base.size() + 1 : 0;
 }
 
+// Whether two names are one key's: alike unit by unit as the index folds them.
+bool same_key_name(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    // Most often spelt as listed.
+    if (std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0) return true;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && fold_path_unit(a[i]) != fold_path_unit(b[i])) return false;
+    }
+    return true;
+}
+
+// The place of the sub key of that name from the key's last enumeration, when its list
+// is of this generation and holds the name where a walk would ask for it next: at the
+// last index enumerated (a walk that opens each name as it gets it) or just after the
+// last sub key opened this way (one that lists the names first). The caller holds the
+// key's mutex.
+std::optional<Hive::KeyRef> listed_place(KeyCache& cache, std::uint64_t generation, std::u16string_view name) {
+    if (!cache.sub_keys || cache.generation != generation) return std::nullopt;
+    const Hive::SubKeyList& list = *cache.sub_keys;
+    for (const std::size_t at : {cache.next_open, cache.enumerated}) {
+        if (at < list.names.size() && same_key_name(list.names[at], name)) {
+            cache.next_open = at + 1;
+            return list.places[at];
+        }
+    }
+    return std::nullopt;
+}
+
 // Where a sub key of an open key lies; found gets its place in the hive, which tells
 // whether it exists. (The path keeps the caller's spelling: every use of it matches
 // without regard to case, and what is written takes the stored spelling.)
@@ -65,16 +93,21 @@ LONG find_sub_key(HKEY root, OpenKey& base, std::u16string_view sub_key, REGSAM 
         // Below an open key, whose own parts were checked when it was opened, only the
         // parts after its path are new.
         if (has_overlong_part(std::u16string_view(location->path).substr(child))) return ERROR_INVALID_PARAMETER;
-        if (child == 0) {
+        const std::u16string_view name = std::u16string_view(location->path).substr(child);
+        if (child == 0 || name.find(u'\\') != std::u16string_view::npos) {
             found.place = hive.find(location->path);
         } else {
-            // One part below an open key: looked up by the key's place and that part.
+            // One part below an open key: taken from the key's list of sub keys when the
+            // walk asks for the name it holds next, else looked up by the key's place and
+            // that part.
             Hive::KeyRef parent;
+            std::optional<Hive::KeyRef> listed;
             {
                 std::lock_guard<std::mutex> guard(base.mutex);
-                parent = place_of(base, hive, generation);
+                listed = listed_place(base.cache, generation, name);
+                if (!listed) parent = place_of(base, hive, generation);
             }
-            found.place = hive.find_below(parent, location->path, child);
+            found.place = listed ? *listed : hive.find_below(parent, location->path, child);
         }
         found.place_generation = generation;
         return ERROR_SUCCESS;
@@ -89,8 +122,8 @@ LONG usable(HKEY handle, REGSAM needed, std::shared_ptr<OpenKey>& key) {
     return ERROR_SUCCESS;
 }
 
-LONG name_at(const std::shared_ptr<const std::vector<std::u16string>>& names, DWORD index, SubKeyName& name) {
-    if (index >= names->size()) return ERROR_NO_MORE_ITEMS;
+LONG name_at(const std::shared_ptr<const Hive::SubKeyList>& names, DWORD index, SubKeyName& name) {
+    if (index >= names->names.size()) return ERROR_NO_MORE_ITEMS;
     name.list = names;
     name.index = index;
     return ERROR_SUCCESS;
@@ -140,7 +173,10 @@ LONG sub_key_name(HKEY handle, DWORD index, SubKeyName& name) {
     // file's state once, not n times.
     if (index > 0) {
         std::lock_guard<std::mutex> guard(key->mutex);
-        if (key->cache.sub_keys) return name_at(key->cache.sub_keys, index, name);
+        if (key->cache.sub_keys) {
+            key->cache.enumerated = index;
+            return name_at(key->cache.sub_keys, index, name);
+        }
     }
     return read_hive(key->location.hive, [&](const Hive& hive, std::uint64_t generation) {
         std::lock_guard<std::mutex> guard(key->mutex);
@@ -151,6 +187,7 @@ LONG sub_key_name(HKEY handle, DWORD index, SubKeyName& name) {
             cache.sub_keys = hive.sub_key_list(place, key->location.path);
             cache.generation = generation;
         }
+        cache.enumerated = index;
         return name_at(cache.sub_keys, index, name);
     });
 }

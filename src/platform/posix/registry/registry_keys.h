@@ -20,9 +20,9 @@ LONG open_key(HKEY root, std::u16string_view sub_key, REGSAM access, bool create
               LPDWORD disposition);
 // A sub key name, held by the list of the enumeration it came from.
 struct SubKeyName {
-    std::shared_ptr<const std::vector<std::u16string>> list;
+    std::shared_ptr<const Hive::SubKeyList> list;
     std::size_t index = 0;
-    const std::u16string& get() const { return (*list)[index]; }
+    const std::u16string& get() const { return list->names[index]; }
 };
 // The name of the sub key at an index, in Wine's order.
 LONG sub_key_name(HKEY handle, DWORD index, SubKeyName& name);
