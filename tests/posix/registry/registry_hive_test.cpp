@@ -487,6 +487,42 @@ TEST(RegistryHive, SubKeyListsTellWhereEachSubKeyIs) {
     EXPECT_NE(hive.find_value(c, u"late"), nullptr);
 }
 
+// Values of one key asked for in turn, read in place from what the first lookup found,
+// are what the key holds after each change to it.
+TEST(RegistryHive, ValuesAskedInTurnFollowChanges) {
+    Hive hive(kHeader + "\n[K] 1\n#time=1\n\"x\"=\"1\"\n\"h\"=hex:01,\\\n  02\n\"y\"=\"2\"\n@=\"d\"\n");
+    const auto text = [&](std::u16string_view name) {
+        const ValueData* found = hive.find_value(hive.find(u"K"), name);
+        if (found == nullptr) return std::string("-");
+        std::string ascii;
+        for (std::size_t i = 0; i < found->bytes.size(); i += 2) ascii += found->bytes[i];
+        return ascii;
+    };
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        const char* x;
+        const char* y;
+    } steps[] = {
+        {"as read", [] {}, "1", "2"},
+        {"x changed", [&] { hive.set_value(u"K", u"x", sz(u"3"), kNow); }, "3", "2"},
+        {"z added", [&] { hive.set_value(u"K", u"z", sz(u"4"), kNow); }, "3", "2"},
+        {"y deleted", [&] { hive.delete_value(u"K", u"Y", kNow); }, "3", "-"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_EQ(text(u"X"), std::string(step.x) + '\0');
+            EXPECT_EQ(text(u"y"), step.y == std::string("-") ? "-" : std::string(step.y) + '\0');
+            EXPECT_EQ(text(u"h"), std::string("\1", 1)); // its line continued: bytes 01 and 02
+            EXPECT_EQ(text(u""), std::string("d") + '\0');
+            EXPECT_EQ(text(u"02"), "-");
+        }
+    }
+    EXPECT_EQ(text(u"z"), std::string("4") + '\0');
+}
+
 // A kept sub key list and the last value read are what a fresh lookup gives, before and
 // after the index changes.
 TEST(RegistryHive, KeptSubKeyListsAndValuesFollowChanges) {

@@ -112,6 +112,30 @@ TEST(RegistryText, ReadsWhatWineAcceptsBeyondWhatItWrites) {
     EXPECT_EQ(upper->data.bytes, std::string("A\0B\0\0\0", 6));
 }
 
+// Long string data, read a word at a time while it is plain: an escape or a byte past
+// 0x7F at every place of the text, each read as it is on its own.
+TEST(RegistryText, ReadsLongTextsWithAnEscapeAnywhere) {
+    const std::string plain = "C:Program Files (x86)Vendor Application";
+    const struct {
+        std::string escaped;
+        std::u16string text;
+    } specials[] = {
+        {"\\\\", u"\\"}, {"\\x0041", u"A"}, {"\\\"", u"\""}, {"\xc3\xa9", u"\xe9"}, {"\\t", u"\t"},
+    };
+    for (const auto& special : specials) {
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            const std::string line = "\"p\"=\"" + plain.substr(0, at) + special.escaped + plain.substr(at) + "\"";
+            const std::u16string text = std::u16string(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(at)) +
+                                        special.text + std::u16string(plain.begin() + static_cast<std::ptrdiff_t>(at), plain.end());
+            const auto parsed = parse_value_line(line);
+            ASSERT_TRUE(parsed) << line;
+            EXPECT_EQ(parsed->data.bytes, utf16(text) + std::string(2, '\0')) << line;
+        }
+    }
+    // A long text whose closing quote is escaped has no end.
+    EXPECT_FALSE(parse_value_line("\"p\"=\"" + plain + "\\\""));
+}
+
 TEST(RegistryText, RefusesLinesWineWouldNotRead) {
     const char* broken[] = {
         "\"unterminated=\"x\"",  "\"a\"=\"no end",       "\"a\"x\"b\"",  "\"a\"=dword:",

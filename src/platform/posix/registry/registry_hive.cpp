@@ -67,6 +67,33 @@ void for_each_record(std::string_view data, std::size_t key_line, std::size_t en
     }
 }
 
+// Whether the line that ends just before next (its line end included) ends with '\\'.
+bool continued(const char* text, std::size_t start, std::size_t next) {
+    while (next > start && (text[next - 1] == '\n' || text[next - 1] == '\r')) --next;
+    return next > start && text[next - 1] == '\\';
+}
+
+// Calls f, as for_each_record does, with only the records that may be value lines: those
+// that start with '"' or '@'. The others are passed over with one look for each line's end.
+template <typename F>
+void for_each_value_record(std::string_view data, std::size_t key_line, std::size_t end, const F& f) {
+    const char* const text = data.data();
+    const auto line_end = [&](std::size_t from) {
+        const void* eol = std::memchr(text + from, '\n', end - from);
+        return eol == nullptr ? end : static_cast<std::size_t>(static_cast<const char*>(eol) - text) + 1;
+    };
+    for (std::size_t pos = key_line < end ? line_end(key_line) : end; pos < end;) {
+        std::size_t line = pos;
+        std::size_t stop = line_end(pos);
+        while (stop < end && continued(text, line, stop)) {
+            line = stop;
+            stop = line_end(stop);
+        }
+        if (text[pos] == '"' || text[pos] == '@') f(data.substr(pos, stop - pos));
+        pos = stop;
+    }
+}
+
 // Room for more elements at once; still growing by doubling, as a section added at a time needs.
 template <typename Vector>
 void make_room(Vector& items, std::size_t more) {
@@ -618,27 +645,42 @@ const ValueData* Hive::find_value(const KeyRef& range, std::u16string_view name)
     // The data goes into storage kept for it, so reads reuse it.
     last.key.reset();
     bool found = false;
-    for (std::size_t r = range.first; r < range.last; ++r) {
-        if (const auto body = bodies_.find(sorted_[r]); body != bodies_.end()) {
-            for (const Line& line : body->second.lines) {
-                if (!line.value || line.folded_name != folded_name) continue;
-                last.data.type = line.value->data.type;
-                last.data.bytes.assign(line.value->data.bytes);
-                found = true;
+    // A record of a section not taken apart yet is read in place: only the data of the
+    // name's line is parsed, into room of its own, so that a line that does not parse
+    // leaves the value found before it.
+    const auto read = [&](std::string_view record) {
+        const std::string_view content = without_line_end(record);
+        const std::size_t data = value_data_of(content, folded_name);
+        if (data == std::string_view::npos || !parse_value_data(content.substr(data), last.parsing)) return;
+        std::swap(last.data, last.parsing);
+        found = true;
+    };
+    // The records of a key read in place are kept for the next name asked of it (a walk
+    // reads several values of each key).
+    if (last.records_key && last.records_key->first == range.first && last.records_key->last == range.last) {
+        for (const auto& [at, size] : last.records) read(std::string_view(bytes_).substr(at, size));
+    } else {
+        last.records_key.reset();
+        last.records.clear();
+        bool in_place = true;
+        for (std::size_t r = range.first; r < range.last; ++r) {
+            if (const auto body = bodies_.find(sorted_[r]); body != bodies_.end()) {
+                in_place = false;
+                for (const Line& line : body->second.lines) {
+                    if (!line.value || line.folded_name != folded_name) continue;
+                    last.data.type = line.value->data.type;
+                    last.data.bytes.assign(line.value->data.bytes);
+                    found = true;
+                }
+                continue;
             }
-            continue;
+            const Section& section = sections_[sorted_[r]];
+            for_each_value_record(bytes_, section.key_line, section.end, [&](std::string_view record) {
+                last.records.emplace_back(static_cast<std::size_t>(record.data() - std::string_view(bytes_).data()), record.size());
+                read(record);
+            });
         }
-        // A section not taken apart yet is read in place: only the data of the name's line
-        // is parsed, into room of its own, so that a line that does not parse leaves the
-        // value found before it.
-        const Section& section = sections_[sorted_[r]];
-        for_each_record(bytes_, section.key_line, section.end, [&](std::string_view record) {
-            const std::string_view content = without_line_end(record);
-            const std::size_t data = value_data_of(content, folded_name);
-            if (data == std::string_view::npos || !parse_value_data(content.substr(data), last.parsing)) return;
-            std::swap(last.data, last.parsing);
-            found = true;
-        });
+        if (in_place) last.records_key = range;
     }
     last.key = range;
     last.folded_name.assign(folded_name);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/posix/text/case_fold.h"
 #include "platform/posix/text/codepage.h"
@@ -42,6 +43,26 @@ std::optional<std::uint32_t> parse_type_suffix(std::string_view text, std::size_
     if (digits == 0 || text.substr(i, 2) != "):") return std::nullopt;
     i += 2;
     return type;
+}
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+// How many of the eight bytes at text are plain, before any '\\' or byte past 0x7F
+// (where the order of bytes in a word is not known, 8 or 0).
+std::size_t plain_run(const char* text) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::uint64_t word = 0;
+    std::memcpy(&word, text, 8);
+    // Bit 7 of each byte that is a backslash, exactly: no carry crosses a byte.
+    const std::uint64_t v = word ^ 0x5C5C5C5C5C5C5C5CULL;
+    const std::uint64_t backslashes = ~(((v & ~kHigh) + ~kHigh) | v) & kHigh;
+    const std::uint64_t special = (word & kHigh) | backslashes;
+    if (special == 0) return 8;
+    return kLittleEndian ? static_cast<std::size_t>(__builtin_ctzll(special)) / 8 : 0;
 }
 
 bool only_blank(std::string_view rest) {
@@ -121,9 +142,9 @@ std::u16string fold_name(std::u16string_view name) {
 
 void fold_name(std::u16string_view name, std::u16string& folded) {
     folded.resize(name.size());
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i];
-        folded[i] = c >= 0x80 ? fold_lower(c) : (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+    char16_t* out = &folded[0];
+    for (const char16_t c : name) {
+        *out++ = c >= 0x80 ? fold_lower(c) : (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
     }
 }
 
@@ -289,14 +310,29 @@ bool parse_value_data(std::string_view line, ValueData& out) {
             // out already has is reused.
             std::string& bytes = out.bytes;
             bytes.assign(2 * text.size() + 2, '\0');
-            std::size_t units = 0;
+            char* const first = &bytes[0];
+            char* to = first;
+            const char* from = text.data();
+            const char* const stop = from + text.size();
             bool plain = true;
-            for (std::size_t i = 0; i < text.size() && plain; ++i) {
-                const char c = text[i];
-                if (c == '\\') plain = ++i < text.size() && text[i] == '\\';
-                plain = plain && static_cast<unsigned char>(c) < 0x80;
-                bytes[2 * units++] = c;
+            while (from < stop) {
+                // Eight bytes at a time up to the first that is not plain.
+                if (stop - from >= 8) {
+                    const std::size_t run = plain_run(from);
+                    for (std::size_t k = 0; k < run; ++k) to[2 * k] = from[k];
+                    from += run;
+                    to += 2 * run;
+                    if (run == 8) continue;
+                }
+                const char c = *from++;
+                if (static_cast<unsigned char>(c) >= 0x80 || (c == '\\' && (from == stop || *from++ != '\\'))) {
+                    plain = false;
+                    break;
+                }
+                *to = c;
+                to += 2;
             }
+            const auto units = static_cast<std::size_t>(to - first) / 2;
             if (plain) {
                 if (!only_blank(data.substr(close + 1))) return false;
                 out.type = string_type;
