@@ -2,6 +2,7 @@
 #include "platform/posix/prefix.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace vandrel::posix {
 namespace {
@@ -53,7 +54,7 @@ const std::string& current_prefix() {
     }
     // The variable and its text are compared, not the pointer only: a caller may have
     // changed the text in place.
-    if (which != last.which || last.value != value) {
+    if (which != last.which || std::strcmp(last.value.c_str(), value) != 0) {
         last.value = value;
         last.prefix = prefix_from(which, last.value);
         last.which = which;

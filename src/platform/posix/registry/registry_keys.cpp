@@ -92,9 +92,10 @@ LONG find_sub_key(HKEY root, OpenKey& base, std::u16string_view sub_key, REGSAM 
         const std::size_t child = from_root ? 0 : child_of(base.location.path, location->path);
         // Below an open key, whose own parts were checked when it was opened, only the
         // parts after its path are new.
-        if (has_overlong_part(std::u16string_view(location->path).substr(child))) return ERROR_INVALID_PARAMETER;
         const std::u16string_view name = std::u16string_view(location->path).substr(child);
-        if (child == 0 || name.find(u'\\') != std::u16string_view::npos) {
+        const bool one_part = name.find(u'\\') == std::u16string_view::npos;
+        if (one_part ? name.size() > kMaxKeyNamePart : has_overlong_part(name)) return ERROR_INVALID_PARAMETER;
+        if (child == 0 || !one_part) {
             found.place = hive.find(location->path);
         } else {
             // One part below an open key: taken from the key's list of sub keys when the
