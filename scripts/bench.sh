@@ -50,10 +50,16 @@ wine_run() { wine "$@" | tr -d '\r'; }
 
 cold_samples() { # world [call]
     echo "== cold samples on the $1 prefix ($COLD each)"
+    # The native call and its floor alternate, in a round of their own: a Wine process run
+    # between them leaves the machine busy (its server, freed memory) for the next one.
     i=0
     while [ "$i" -lt "$COLD" ]; do
         VANDREL_PREFIX=$P/$1 "$NATIVE/vandrel_cold_bench" "${2:-list}" >>"$OUT/posix-cold-$1.jsonl" || true
         VANDREL_PREFIX=$P/$1 "$NATIVE/vandrel_cold_bench" read-hives >>"$OUT/posix-cold-floor-$1.jsonl"
+        i=$((i + 1))
+    done
+    i=0
+    while [ "$i" -lt "$COLD" ]; do
         wine_run "$WIN/vandrel_cold_bench.exe" "${2:-list}" >>"$OUT/wine-cold-$1.jsonl" || true
         i=$((i + 1))
     done

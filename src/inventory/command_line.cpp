@@ -13,14 +13,14 @@ bool is_blank(WCHAR c) { return c == ' ' || (c >= 9 && c <= 13); }
 bool is_letter(WCHAR c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // "X:\..." or "\\server\share\...", but not the "\\.\" and "\\?\" device and raw namespaces.
-bool is_absolute_file_path(const WideString& path) {
+bool is_absolute_file_path(WideView path) {
     if (path.size() >= 3 && is_letter(path[0]) && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
     return path.size() >= 5 && path[0] == '\\' && path[1] == '\\' && path[2] != '.' && path[2] != '?' &&
            path[2] != '\\';
 }
 
 // Characters no file name holds; a ':' is allowed only after the drive letter.
-bool has_forbidden_character(const WideString& path) {
+bool has_forbidden_character(WideView path) {
     for (std::size_t i = 0; i < path.size(); ++i) {
         const WCHAR c = path[i];
         if (c < 32 || c == '"' || c == '<' || c == '>' || c == '|' || c == '?' || c == '*') return true;
@@ -30,7 +30,7 @@ bool has_forbidden_character(const WideString& path) {
 }
 
 // Where the first ".exe" that ends a word ends (at the end, before white space, a comma or a quote).
-std::size_t end_of_exe(const WideString& text) {
+std::size_t end_of_exe(WideView text) {
     static constexpr char kExe[] = ".exe";
     const auto exe_at = [&text](std::size_t at) {
         for (std::size_t i = 0; i < 4; ++i) {
@@ -43,26 +43,26 @@ std::size_t end_of_exe(const WideString& text) {
         const std::size_t end = found + 4;
         if (end == text.size() || is_blank(text[end]) || text[end] == ',' || text[end] == '"') return end;
     }
-    return WideString::npos;
+    return WideView::npos;
 }
 
 // A trailing ",<index>" (an icon's resource index, perhaps negative) cut off.
-WideString without_icon_index(const WideString& text) {
+WideView without_icon_index(WideView text) {
     const std::size_t comma = text.rfind(',');
-    if (comma == WideString::npos || comma + 1 == text.size()) return text;
+    if (comma == WideView::npos || comma + 1 == text.size()) return text;
     std::size_t digit = comma + 1;
     if (text[digit] == '-') ++digit;
     if (digit == text.size()) return text;
     for (std::size_t i = digit; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') return text;
     }
-    return Trim(text.substr(0, comma));
+    return TrimView(text.substr(0, comma));
 }
 
-WideString unquoted_path(const WideString& text) {
+WideView unquoted_path(WideView text) {
     const std::size_t exe = end_of_exe(text);
-    if (exe != WideString::npos) return text.substr(0, exe);
-    const WideString path = without_icon_index(text);
+    if (exe != WideView::npos) return text.substr(0, exe);
+    const WideView path = without_icon_index(text);
     std::size_t blank = 0;
     while (blank < path.size() && !is_blank(path[blank])) ++blank;
     return path.substr(0, blank);
@@ -71,18 +71,19 @@ WideString unquoted_path(const WideString& text) {
 } // namespace
 
 WideString CommandLinePath(const WideString& text) {
-    const WideString trimmed = Trim(text);
-    WideString path;
+    // Views into the text: only the path found is copied.
+    const WideView trimmed = TrimView(text);
+    WideView path;
     if (!trimmed.empty() && trimmed[0] == '"') {
         const std::size_t closing = trimmed.find('"', 1);
-        path = Trim(trimmed.substr(1, closing == WideString::npos ? WideString::npos : closing - 1));
+        path = TrimView(trimmed.substr(1, closing == WideView::npos ? WideView::npos : closing - 1));
     } else {
         path = unquoted_path(trimmed);
     }
     if (path.size() > kLongestPath || !is_absolute_file_path(path) || has_forbidden_character(path)) {
         return WideString();
     }
-    return path;
+    return WideString(path);
 }
 
 } // namespace vandrel::inventory

@@ -11,7 +11,6 @@
 
 namespace vandrel::inventory {
 
-using WideView = std::basic_string_view<WCHAR>;
 
 class FolderNames {
 public:

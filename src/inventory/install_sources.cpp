@@ -24,11 +24,20 @@ bool is_folder(const WideString& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-WideString joined(const WideString& folder, const WideString& name) {
-    WideString path = Trim(folder);
-    if (path.empty()) return path;
+// The folder, trimmed, and the name after a separator; empty when the folder is blank.
+// Written into path, whose room is reused.
+void join_into(WideString& path, const WideString& folder, const WideString& name) {
+    const WideView trimmed = TrimView(folder);
+    path.assign(trimmed);
+    if (path.empty()) return;
     if (path.back() != '\\') path += '\\';
-    return path + name;
+    path += name;
+}
+
+WideString joined(const WideString& folder, const WideString& name) {
+    WideString path;
+    join_into(path, folder, name);
+    return path;
 }
 
 // The Mozilla-style vendor roots: each sub key a brand with CurrentVersion and <version>\Main\PathToExe.
@@ -106,9 +115,11 @@ namespace {
 // One uninstall entry as read: its icon's path, and the folder it names, when a full path.
 struct UninstallEntry {
     WideString icon;
-    WideString folder;  // as named, the browsers' executables joined to it
-    WideString checked; // the same without trailing separators, as it is looked up
-    Scope scope;
+    WideString folder;       // as named, the browsers' executables joined to it
+    std::size_t checked = 0; // its length without trailing separators, as it is looked up
+    Scope scope = Scope::kMachine;
+
+    WideView checked_folder() const { return WideView(folder).substr(0, checked); }
 };
 
 // A folder that this many entries name in one parent is checked in the parent's listing.
@@ -121,9 +132,9 @@ std::vector<bool> existing_folders(const std::vector<UninstallEntry>& entries) {
     std::map<WideView, std::size_t> per_parent;
     std::vector<std::optional<std::size_t>> names(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].checked.empty()) continue;
-        names[i] = LastNameAt(entries[i].checked);
-        if (names[i]) ++per_parent[WideView(entries[i].checked).substr(0, *names[i] - 1)];
+        if (entries[i].checked == 0) continue;
+        names[i] = LastNameAt(entries[i].checked_folder());
+        if (names[i]) ++per_parent[entries[i].checked_folder().substr(0, *names[i] - 1)];
     }
     std::map<WideView, std::optional<FolderNames>> listings;
     for (const auto& [parent, count] : per_parent) {
@@ -131,7 +142,7 @@ std::vector<bool> existing_folders(const std::vector<UninstallEntry>& entries) {
     }
     std::vector<bool> exists(entries.size(), false);
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const WideView folder(entries[i].checked);
+        const WideView folder = entries[i].checked_folder();
         if (folder.empty()) continue;
         if (names[i]) {
             const auto listing = listings.find(folder.substr(0, *names[i] - 1));
@@ -139,7 +150,7 @@ std::vector<bool> existing_folders(const std::vector<UninstallEntry>& entries) {
                 continue;
             }
         }
-        exists[i] = is_folder(entries[i].checked);
+        exists[i] = is_folder(WideString(folder));
     }
     return exists;
 }
@@ -153,20 +164,27 @@ void AddUninstall(const Machine& machine, Candidates& out) {
     const WideString install_location = Wide("InstallLocation");
     const WideString probe = Wide("x.exe");
     std::vector<UninstallEntry> entries;
+    WideString probe_path; // room reused by every entry
     for (const Hive& hive : machine.install_hives) {
         const ReadKey keys(hive, uninstall);
-        for (const WideString& name : keys.SubKeyNames()) {
+        const std::vector<WideString> names = keys.SubKeyNames();
+        entries.reserve(entries.size() + names.size());
+        for (const WideString& name : names) {
             const ReadKey key(keys.Get(), name, hive.view);
-            UninstallEntry entry{WideString(), WideString(), WideString(), hive.scope};
+            UninstallEntry entry;
+            entry.scope = hive.scope;
             if (std::optional<WideString> icon = key.String(display_icon)) entry.icon = PathOfValue(*icon);
-            const std::optional<WideString> location = key.String(install_location);
-            if (location && !Trim(*location).empty()) {
-                WideString folder = ExpandVariables(Trim(*location));
-                // Only a full path (a relative location would be looked up in the current folder).
-                if (!PathOfValue(joined(folder, probe)).empty()) {
-                    entry.checked = folder;
-                    while (entry.checked.size() > 3 && entry.checked.back() == '\\') entry.checked.pop_back();
-                    entry.folder = std::move(folder);
+            if (const std::optional<WideString> location = key.String(install_location)) {
+                WideString folder = Trim(*location);
+                if (!folder.empty()) {
+                    if (folder.find('%') != WideString::npos) folder = ExpandVariables(folder);
+                    // Only a full path (a relative location would be looked up in the current folder).
+                    join_into(probe_path, folder, probe);
+                    if (!PathOfValue(probe_path).empty()) {
+                        entry.checked = folder.size();
+                        while (entry.checked > 3 && folder[entry.checked - 1] == '\\') --entry.checked;
+                        entry.folder = std::move(folder);
+                    }
                 }
             }
             entries.push_back(std::move(entry));

@@ -133,7 +133,7 @@ bool ContainsLower(const WideString& text, const WideString& lower_needle) {
     return ToLower(text).find(lower_needle) != WideString::npos;
 }
 
-WideString Trim(const WideString& text) {
+WideView TrimView(WideView text) {
     auto blank = [](WCHAR c) { return c == ' ' || (c >= 9 && c <= 13); };
     std::size_t begin = 0;
     std::size_t end = text.size();
@@ -141,5 +141,7 @@ WideString Trim(const WideString& text) {
     while (end > begin && blank(text[end - 1])) --end;
     return text.substr(begin, end - begin);
 }
+
+WideString Trim(const WideString& text) { return WideString(TrimView(text)); }
 
 } // namespace vandrel::inventory

@@ -3,12 +3,14 @@
 #define VANDREL_INVENTORY_WIDE_TEXT_H
 
 #include <string>
+#include <string_view>
 
 #include "platform/win32_api.h"
 
 namespace vandrel::inventory {
 
 using WideString = std::basic_string<WCHAR>;
+using WideView = std::basic_string_view<WCHAR>;
 
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string ToUtf8(const WideString& text);
@@ -29,6 +31,8 @@ bool ContainsLower(const WideString& text, const WideString& lower_needle);
 
 // Leading and trailing white space (tab, line breaks, space) removed.
 WideString Trim(const WideString& text);
+// The same as a view into the text.
+WideView TrimView(WideView text);
 
 } // namespace vandrel::inventory
 

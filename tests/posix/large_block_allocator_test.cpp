@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/posix/large_block_allocator.h"
@@ -36,6 +37,24 @@ TEST(LargeBlockAllocator, BlocksOnEitherSideOfTheThresholdHoldWhatIsWrittenAndLa
     std::uint64_t* large = words.allocate(kLargeBlock / 8);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(large) % page, 0u);
     words.deallocate(large, kLargeBlock / 8);
+}
+
+TEST(LargeBlockAllocator, PopulatingBacksOnlyThePagesWhollyInsideThePart) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = kLargeBlock / page + 4;
+    char* block = static_cast<char*>(vandrel::posix::map_large_block(pages * page));
+    // Five pages' worth from the middle of page 0 to the middle of page 5: pages 1 to 4 whole.
+    vandrel::posix::populate_large_block(block + page / 2, 5 * page);
+    std::vector<unsigned char> resident(pages);
+    ASSERT_EQ(mincore(block, pages * page, resident.data()), 0);
+    for (std::size_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(resident[i] & 1, i >= 1 && i <= 4 ? 1 : 0);
+    }
+    // What was backed reads as zeros, like the rest of a new block.
+    EXPECT_EQ(block[page], 0);
+    EXPECT_EQ(block[5 * page - 1], 0);
+    vandrel::posix::unmap_large_block(block, pages * page);
 }
 
 TEST(LargeBlockAllocator, AVectorGrowingPastTheThresholdKeepsItsElements) {

@@ -1,6 +1,8 @@
 // POSIX layer: large blocks as anonymous mappings of their own.
 #include "platform/posix/large_block_allocator.h"
 
+#include <cstdint>
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -28,5 +30,13 @@ void* map_large_block(std::size_t bytes) {
 }
 
 void unmap_large_block(void* block, std::size_t bytes) noexcept { ::munmap(block, mapped_length(bytes)); }
+
+void populate_large_block(void* from, std::size_t bytes) noexcept {
+    // Only the pages wholly inside the part: a page it shares with text before it is already
+    // backed, and one it shares with room after it is left to fault when written.
+    const auto begin = (reinterpret_cast<std::uintptr_t>(from) + page_size() - 1) & ~(page_size() - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) & ~(page_size() - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
 
 } // namespace vandrel::posix

@@ -22,6 +22,10 @@ constexpr std::size_t kLargeBlock = std::size_t{512} << 10;
 void* map_large_block(std::size_t bytes);
 // Gives back a block from map_large_block of the same size.
 void unmap_large_block(void* block, std::size_t bytes) noexcept;
+// Backs the whole pages of this part of a block from map_large_block now, in one call, rather
+// than a fault a page as they are first written: for room about to be filled whole (a file
+// read into it). A kernel without it (before Linux 5.14) leaves them to fault as before.
+void populate_large_block(void* from, std::size_t bytes) noexcept;
 
 // std::allocator for small blocks, map_large_block for large ones; which one is told by
 // the size alone, so a block goes back the way it came.

@@ -50,6 +50,10 @@ HiveText& HiveText::operator+=(std::string_view more) {
 
 void HiveText::resize_for_overwrite(std::size_t size) {
     grow_to(size);
+    // The caller fills the new room whole, so a large block's pages are backed in one go.
+    if (size > size_ && block_.get_deleter().capacity >= kLargeBlock) {
+        populate_large_block(block_.get() + size_, size - size_);
+    }
     size_ = size;
 }
 

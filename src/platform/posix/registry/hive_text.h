@@ -34,7 +34,7 @@ public:
     HiveText& operator+=(std::string_view more);
     HiveText& operator+=(char c) { return *this += std::string_view(&c, 1); }
     // Makes the text size bytes long; bytes past the old end are left as they are, for the
-    // caller to write through data().
+    // caller to write through data() (in a large block their pages are backed at once).
     void resize_for_overwrite(std::size_t size);
     char* data() { return block_.get(); }
 
