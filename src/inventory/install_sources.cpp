@@ -167,9 +167,7 @@ void AddUninstall(const Machine& machine, Candidates& out) {
     WideString probe_path; // room reused by every entry
     for (const Hive& hive : machine.install_hives) {
         const ReadKey keys(hive, uninstall);
-        const std::vector<WideString> names = keys.SubKeyNames();
-        entries.reserve(entries.size() + names.size());
-        for (const WideString& name : names) {
+        keys.ForEachSubKey([&](const WCHAR* name, std::size_t) {
             const ReadKey key(keys.Get(), name, hive.view);
             UninstallEntry entry;
             entry.scope = hive.scope;
@@ -187,8 +185,9 @@ void AddUninstall(const Machine& machine, Candidates& out) {
                     }
                 }
             }
-            entries.push_back(std::move(entry));
-        }
+            // Kept only when it names something.
+            if (!entry.icon.empty() || entry.checked > 0) entries.push_back(std::move(entry));
+        });
     }
     // Only a folder that exists: most uninstall entries are no browser's, and many are stale.
     const std::vector<bool> exists = existing_folders(entries);

@@ -7,8 +7,7 @@
 namespace vandrel::inventory {
 namespace {
 
-// Key names are at most 255 characters, value names 16383.
-constexpr DWORD kKeyNameLength = 256;
+// Value names are at most 16383 characters.
 constexpr DWORD kValueNameLength = 16384;
 // No value the inventory reads comes near this; larger ones are skipped.
 constexpr DWORD kLargestValue = 1u << 20;
@@ -57,9 +56,9 @@ ReadKey::~ReadKey() {
     if (key_ != nullptr) RegCloseKey(key_);
 }
 
-void ReadKey::Open(HKEY parent, const WideString& path, REGSAM view) {
+void ReadKey::Open(HKEY parent, const WCHAR* path, REGSAM view) {
     HKEY key = nullptr;
-    if (parent != nullptr && RegOpenKeyExW(parent, path.c_str(), 0, KEY_READ | view, &key) == ERROR_SUCCESS) {
+    if (parent != nullptr && RegOpenKeyExW(parent, path, 0, KEY_READ | view, &key) == ERROR_SUCCESS) {
         key_ = key;
     }
 }
@@ -94,15 +93,7 @@ std::optional<WideString> ReadKey::String(const WideString& name) const {
 
 std::vector<WideString> ReadKey::SubKeyNames() const {
     std::vector<WideString> names;
-    if (key_ == nullptr) return names;
-    WCHAR name[kKeyNameLength];
-    for (DWORD index = 0;; ++index) {
-        DWORD length = kKeyNameLength;
-        const LONG status = RegEnumKeyExW(key_, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_MORE_DATA) continue;
-        if (status != ERROR_SUCCESS) break;
-        names.emplace_back(name, length);
-    }
+    ForEachSubKey([&names](const WCHAR* name, std::size_t length) { names.emplace_back(name, length); });
     return names;
 }
 

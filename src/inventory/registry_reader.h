@@ -43,15 +43,38 @@ public:
     std::optional<WideString> String(const WideString& name) const;
     // The names of the sub keys, in index order; a name that cannot be read is left out.
     std::vector<WideString> SubKeyNames() const;
+    // The same names handed to visit one at a time, NUL-terminated, as the enumeration gives
+    // them: nothing is kept of a key with thousands of sub keys.
+    template <typename Visit>
+    void ForEachSubKey(const Visit& visit) const;
     // The names and texts of the string values, in index order.
     std::vector<std::pair<WideString, WideString>> StringValues() const;
     // The names of every value, whatever its type.
     std::vector<WideString> ValueNames() const;
 
+    ReadKey(HKEY parent, const WCHAR* path, REGSAM view) { Open(parent, path, view); }
+
 private:
-    void Open(HKEY parent, const WideString& path, REGSAM view);
+    // Key names are at most 255 characters.
+    static constexpr DWORD kKeyNameLength = 256;
+    void Open(HKEY parent, const WideString& path, REGSAM view) { Open(parent, path.c_str(), view); }
+    void Open(HKEY parent, const WCHAR* path, REGSAM view);
     HKEY key_ = nullptr;
 };
+
+template <typename Visit>
+void ReadKey::ForEachSubKey(const Visit& visit) const {
+    if (key_ == nullptr) return;
+    WCHAR name[kKeyNameLength];
+    for (DWORD index = 0;; ++index) {
+        DWORD length = kKeyNameLength;
+        const LONG status = RegEnumKeyExW(key_, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_MORE_DATA) continue;
+        if (status != ERROR_SUCCESS) break;
+        name[length < kKeyNameLength ? length : kKeyNameLength - 1] = 0;
+        visit(static_cast<const WCHAR*>(name), static_cast<std::size_t>(length));
+    }
+}
 
 // One string value of a key below the hive, or nothing.
 std::optional<WideString> ReadString(const Hive& hive, const WideString& path, const WideString& name);
