@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -498,3 +499,36 @@ TEST_F(RegistryStoreTest, PartsNamedBelowAnOpenKeyAreCheckedEachForItsLength) {
 }
 
 } // namespace
+
+// Handles are numbers the layer hands out: one closed stays refused when a later open takes
+// its place in the table, and numbers never handed out are refused as well.
+TEST_F(RegistryStoreTest, AClosedHandleStaysRefusedWhenItsPlaceServesAnotherKey) {
+    EXPECT_TRUE(WriteRegString("Software\\A", "v", HKEY_CURRENT_USER, "a"));
+    EXPECT_TRUE(WriteRegString("Software\\B", "v", HKEY_CURRENT_USER, "b"));
+    const auto read = [](HKEY key, std::string& text) {
+        char buffer[8] = {};
+        DWORD size = sizeof buffer;
+        const LONG status = RegQueryValueExA(key, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(buffer), &size);
+        text = buffer;
+        return status;
+    };
+    std::string text;
+    for (int round = 0; round < 3; ++round) {
+        HKEY first = nullptr;
+        HKEY second = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\A", 0, KEY_READ, &first), ERROR_SUCCESS);
+        ASSERT_EQ(RegCloseKey(first), ERROR_SUCCESS);
+        ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\B", 0, KEY_READ, &second), ERROR_SUCCESS);
+        EXPECT_NE(second, first);
+        EXPECT_EQ(read(first, text), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegCloseKey(first), ERROR_INVALID_HANDLE);
+        ASSERT_EQ(read(second, text), ERROR_SUCCESS);
+        EXPECT_EQ(text, "b");
+        const auto number = reinterpret_cast<std::uintptr_t>(second);
+        for (const std::uintptr_t invented : {number + 4, number + 1, number ^ (std::uintptr_t{1} << 40), std::uintptr_t{4},
+                                              std::uintptr_t{0x80000003u}}) {
+            EXPECT_EQ(read(reinterpret_cast<HKEY>(invented), text), ERROR_INVALID_HANDLE) << std::hex << invented;
+        }
+        ASSERT_EQ(RegCloseKey(second), ERROR_SUCCESS);
+    }
+}

@@ -41,6 +41,7 @@ struct OpenKey {
     KeyCache cache;
 };
 
+// Null when the table is full.
 HKEY add_handle(std::shared_ptr<OpenKey> key);
 // The key behind a handle; predefined roots give their location with all access (and a
 // cache of their own for this call). Null for a handle not open.

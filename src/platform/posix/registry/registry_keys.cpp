@@ -21,7 +21,7 @@ constexpr std::size_t kMaxValueName = 16383;
 
 bool has_overlong_part(std::u16string_view path) {
     for (std::size_t start = 0;;) {
-        const std::size_t end = std::min(path.find(u'\\', start), path.size());
+        const std::size_t end = std::min(find_separator(path, start), path.size());
         if (end - start > kMaxKeyNamePart) return true;
         if (end == path.size()) return false;
         start = end + 1;
@@ -32,7 +32,7 @@ bool has_overlong_part(std::u16string_view path) {
 // the first index of an enumeration and RegQueryInfoKey. Reads through an open key, and
 // opens below one, use the hive as cached, which is at least as fresh as that key's open.
 LONG read_for(HKEY root, HiveId id, const HiveReader& read) {
-    return predefined_root(root) ? read_hive(id, read) : read_cached_hive(id, read);
+    return is_predefined_root(root) ? read_hive(id, read) : read_cached_hive(id, read);
 }
 
 // The key's place in the hive: as the handle remembers it, or found again (then kept).
@@ -85,7 +85,7 @@ std::optional<Hive::KeyRef> listed_place(KeyCache& cache, std::uint64_t generati
 // without regard to case, and what is written takes the stored spelling.)
 LONG find_sub_key(HKEY root, OpenKey& base, std::u16string_view sub_key, REGSAM access,
                   std::optional<KeyLocation>& location, KeyCache& found) {
-    const bool from_root = predefined_root(root).has_value();
+    const bool from_root = is_predefined_root(root);
     return read_for(root, base.location.hive, [&](const Hive& hive, std::uint64_t generation) {
         location = locate(base.location, sub_key, access, hive);
         if (!location) return ERROR_BAD_PATHNAME;
@@ -93,7 +93,7 @@ LONG find_sub_key(HKEY root, OpenKey& base, std::u16string_view sub_key, REGSAM 
         // Below an open key, whose own parts were checked when it was opened, only the
         // parts after its path are new.
         const std::u16string_view name = std::u16string_view(location->path).substr(child);
-        const bool one_part = name.find(u'\\') == std::u16string_view::npos;
+        const bool one_part = find_separator(name) == std::u16string_view::npos;
         if (one_part ? name.size() > kMaxKeyNamePart : has_overlong_part(name)) return ERROR_INVALID_PARAMETER;
         if (child == 0 || !one_part) {
             found.place = hive.find(location->path);
@@ -163,7 +163,7 @@ LONG open_key(HKEY root, std::u16string_view sub_key, REGSAM access, bool create
     // A key just created changed the hive: its place is found again at the first read.
     if (exists) key->cache = std::move(cache);
     *result = add_handle(std::move(key));
-    return ERROR_SUCCESS;
+    return *result != nullptr ? ERROR_SUCCESS : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 LONG sub_key_name(HKEY handle, DWORD index, SubKeyName& name) {
@@ -310,7 +310,7 @@ LONG flush_key(HKEY handle) {
 }
 
 LONG close_key(HKEY handle) {
-    if (predefined_root(handle)) return ERROR_SUCCESS;
+    if (is_predefined_root(handle)) return ERROR_SUCCESS;
     return remove_handle(handle) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 

@@ -2,6 +2,8 @@
 #include "platform/posix/registry/registry_view.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/posix/registry/registry_text.h"
@@ -103,6 +105,25 @@ std::optional<std::u16string> followed(const Hive& hive, std::u16string path) {
 
 } // namespace
 
+std::size_t find_separator(std::u16string_view path, std::size_t from) {
+    // Four units at a time: a unit equal to '\' is a zero lane of word ^ separators, and
+    // (x - ones) & ~x & high is not zero exactly when x has a zero lane.
+    constexpr std::uint64_t kOnes = 0x0001000100010001u;
+    constexpr std::uint64_t kHigh = 0x8000800080008000u;
+    constexpr std::uint64_t kSeparators = kOnes * u'\\';
+    std::size_t at = from;
+    for (; at + 4 <= path.size(); at += 4) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, path.data() + at, sizeof word);
+        const std::uint64_t x = word ^ kSeparators;
+        if (((x - kOnes) & ~x & kHigh) != 0) break;
+    }
+    for (; at < path.size(); ++at) {
+        if (path[at] == u'\\') return at;
+    }
+    return std::u16string_view::npos;
+}
+
 std::optional<KeyLocation> predefined_root(HKEY root) {
     if (root == HKEY_CLASSES_ROOT) return KeyLocation{HiveId::machine, u"Software\\Classes"};
     if (root == HKEY_CURRENT_USER) return KeyLocation{HiveId::user, u""};
@@ -115,7 +136,10 @@ std::optional<KeyLocation> below(const KeyLocation& base, std::u16string_view su
     // One leading separator and any trailing ones are tolerated, as Windows does.
     if (!sub.empty() && sub.front() == u'\\') sub.remove_prefix(1);
     while (!sub.empty() && sub.back() == u'\\') sub.remove_suffix(1);
-    if (sub.find(u"\\\\") != std::u16string_view::npos || (!sub.empty() && sub.front() == u'\\')) return std::nullopt;
+    // No empty part: no separator first, none right after another (nor last, as trimmed).
+    for (std::size_t at = find_separator(sub); at != std::u16string_view::npos; at = find_separator(sub, at + 1)) {
+        if (at == 0 || sub[at + 1] == u'\\') return std::nullopt;
+    }
     // The path is built in one allocation.
     std::optional<KeyLocation> location(std::in_place);
     location->hive = base.hive;

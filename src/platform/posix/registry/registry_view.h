@@ -17,6 +17,14 @@ struct KeyLocation {
     std::u16string path; // '\'-separated, no leading or trailing separator
 };
 
+// Where the first '\' at or after from is in a path; npos when there is none.
+std::size_t find_separator(std::u16string_view path, std::size_t from = 0);
+
+// Whether a handle is one of the predefined roots predefined_root knows.
+inline bool is_predefined_root(HKEY root) {
+    return root == HKEY_CLASSES_ROOT || root == HKEY_CURRENT_USER || root == HKEY_LOCAL_MACHINE;
+}
+
 // The location of a predefined root; nullopt for any other handle.
 std::optional<KeyLocation> predefined_root(HKEY root);
 
