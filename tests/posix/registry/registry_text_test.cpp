@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/posix/registry/registry_text.h"
+#include "platform/posix/text/case_fold.h"
 #include "support/posix/registry_key_line.h"
 
 namespace {
@@ -156,6 +157,45 @@ TEST(RegistryText, KeyNamesEscapeBracketsAndFoldForOrder) {
     for (std::size_t i = 1; i < std::size(order); ++i) {
         EXPECT_LT(fold_path(order[i - 1]), fold_path(order[i])) << i;
     }
+}
+
+// Names fold unit by unit, however their units fall in the runs the folding takes at once:
+// every unit from 0 to 0x17F at each place of names of one to nine units.
+TEST(RegistryText, NamesFoldEachUnitWhereverItStands) {
+    using vandrel::posix::reg::fold_name;
+    const auto one = [](char16_t unit) {
+        if (unit >= 0x80) return vandrel::posix::fold_lower(unit);
+        return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 0x20) : unit;
+    };
+    const std::u16string filler = u"DisplayN";
+    for (std::size_t length = 1; length <= 9; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char16_t unit = 0; unit < 0x180; ++unit) {
+                std::u16string name;
+                for (std::size_t i = 0; i < length; ++i) name += i == at ? unit : filler[i % filler.size()];
+                std::u16string expected;
+                for (const char16_t c : name) expected += one(c);
+                ASSERT_EQ(fold_name(name), expected) << length << " " << at << " " << static_cast<int>(unit);
+            }
+        }
+    }
+}
+
+// The run of plain bytes ends at the first '\\' or byte past 0x7F from any start, or at the end.
+TEST(RegistryText, PlainRunsEndAtTheFirstEscapeOrUtf8Byte) {
+    using vandrel::posix::reg::plain_end;
+    const std::string plain = "Mozilla Firefox 128.0 (x64 en-US)";
+    for (const char special : {'\\', '\x80', '\xc3', '\xff'}) {
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            const std::string text = plain.substr(0, at) + special + plain.substr(at);
+            for (std::size_t from = 0; from <= text.size(); ++from) {
+                const std::size_t expected = from <= at ? at : text.size();
+                ASSERT_EQ(plain_end(text, from), expected) << at << " " << from;
+            }
+        }
+    }
+    EXPECT_EQ(plain_end(plain, 0), plain.size());
+    EXPECT_EQ(plain_end("", 0), 0u);
 }
 
 } // namespace

@@ -579,10 +579,7 @@ std::vector<std::u16string> Hive::list_sub_keys(const KeyRef& key, std::u16strin
             if (start > 0 && escaped[start - 1] == '\\') front = escaped.substr(0, start);
         }
         // A child named in plain ASCII, the common case, is taken as its bytes stand.
-        std::size_t plain = start;
-        while (plain < escaped.size() && static_cast<unsigned char>(escaped[plain]) < 0x80 && escaped[plain] != '\\') {
-            ++plain;
-        }
+        const std::size_t plain = plain_end(escaped, start);
         if (plain == escaped.size() || escaped.substr(plain, 2) == "\\\\") {
             if (plain == start) continue; // an empty component
             child = escaped.substr(0, plain);

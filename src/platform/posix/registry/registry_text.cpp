@@ -2,6 +2,7 @@
 #include "platform/posix/registry/registry_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -143,9 +144,31 @@ std::u16string fold_name(std::u16string_view name) {
 void fold_name(std::u16string_view name, std::u16string& folded) {
     folded.resize(name.size());
     char16_t* out = &folded[0];
-    for (const char16_t c : name) {
-        *out++ = c >= 0x80 ? fold_lower(c) : (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+    std::size_t i = 0;
+    // Plain ASCII four units at a time: a lane's bit 7 tells, after adding 0x80 - 'A',
+    // that the unit is at least 'A' and, after adding 0x80 - 'Z' - 1, that it is past 'Z'
+    // (no lane carries into the next); each of 'A'..'Z' gets its 0x20.
+    constexpr std::uint64_t kLanes = 0x0001000100010001u;
+    for (; i + 4 <= name.size(); i += 4) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + i, sizeof word);
+        if ((word & (kLanes * 0xFF80u)) != 0) break;
+        const std::uint64_t from_a = word + kLanes * (0x80u - u'A');
+        const std::uint64_t past_z = word + kLanes * (0x80u - u'Z' - 1);
+        word |= (from_a & ~past_z & (kLanes * 0x80u)) >> 2;
+        std::memcpy(out + i, &word, sizeof word);
     }
+    for (; i < name.size(); ++i) {
+        const char16_t c = name[i];
+        out[i] = c >= 0x80 ? fold_lower(c) : (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 0x20) : c;
+    }
+}
+
+std::size_t plain_end(std::string_view text, std::size_t from) {
+    std::size_t at = from;
+    for (std::size_t run = 8; at + 8 <= text.size() && run == 8; at += run) run = plain_run(text.data() + at);
+    while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 && text[at] != '\\') ++at;
+    return at;
 }
 
 std::optional<std::u16string> unescape(std::string_view text, char terminator, std::size_t& end) {

@@ -32,6 +32,9 @@ std::u16string fold_name(std::u16string_view name);
 // The same into a string kept for it, whose storage is reused.
 void fold_name(std::u16string_view name, std::u16string& folded);
 
+// Where the run of plain bytes (ASCII, no '\\') that starts at from ends in an escaped text.
+std::size_t plain_end(std::string_view text, std::size_t from);
+
 // Decodes an escaped UTF-8 text up to the unescaped terminator (or the end).
 // Gives the text and sets end to the index past the terminator; nullopt for
 // invalid UTF-8 or a missing terminator when one is required.
