@@ -523,6 +523,39 @@ TEST(RegistryHive, ValuesAskedInTurnFollowChanges) {
     EXPECT_EQ(text(u"z"), std::string("4") + '\0');
 }
 
+// A value is found by its name however the file spells it (escaped, in UTF-8, in another
+// case), and only by it: not by a name that is a front part of it or goes on past it. Each
+// name is asked first of a key (its lines read then) and after others (its lines as kept).
+TEST(RegistryHive, ValueNamesMatchWholeHoweverTheyAreSpelled) {
+    const std::string file = kHeader + "\n[K] 1\n\"DisplayName\"=\"a\"\n\"DisplayIcon\"=\"b\"\n\"Display\"=\"c\"\n"
+                                       "\"Say \\\"hi\\\"\"=\"d\"\n\"C:\\\\dir\"=\"e\"\n\"Caf\xc3\xa9\"=\"f\"\n"
+                                       "\"\\x0041b\"=\"g\"\n@=\"h\"\n\"Tab\\tName\"=\"i\"\n";
+    const struct {
+        std::u16string name;
+        const char* data; // nullptr: none
+    } cases[] = {
+        {u"displayname", "a"}, {u"DISPLAYICON", "b"}, {u"Display", "c"},  {u"say \"HI\"", "d"}, {u"c:\\DIR", "e"},
+        {u"CAF\xc9", "f"},     {u"AB", "g"},          {u"", "h"},         {u"tab\tname", "i"},
+        {u"Displa", nullptr},  {u"DisplayNam", nullptr}, {u"DisplayNames", nullptr}, {u"Say \"hi", nullptr},
+        {u"C:\\di", nullptr},  {u"C:\\dirs", nullptr}, {u"Caf", nullptr}, {u"Cafe", nullptr}, {u"A", nullptr},
+        {u"Abc", nullptr},     {u"\\x0041b", nullptr}, {u"TabName", nullptr}, {u"@", nullptr},
+    };
+    const auto text = [](const Hive& hive, std::u16string_view name) {
+        const ValueData* found = hive.find_value(hive.find(u"K"), name);
+        if (found == nullptr) return std::string("-");
+        std::string ascii;
+        for (std::size_t i = 0; i + 2 < found->bytes.size(); i += 2) ascii += found->bytes[i];
+        return ascii;
+    };
+    const Hive asked_in_turn(file);
+    for (const auto& c : cases) {
+        const std::string expected = c.data != nullptr ? c.data : "-";
+        const Hive fresh(file);
+        EXPECT_EQ(text(fresh, c.name), expected) << std::string(c.name.begin(), c.name.end());
+        EXPECT_EQ(text(asked_in_turn, c.name), expected) << std::string(c.name.begin(), c.name.end());
+    }
+}
+
 // A kept sub key list and the last value read are what a fresh lookup gives, before and
 // after the index changes.
 TEST(RegistryHive, KeptSubKeyListsAndValuesFollowChanges) {

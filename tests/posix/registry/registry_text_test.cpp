@@ -167,6 +167,10 @@ TEST(RegistryText, NamesFoldEachUnitWhereverItStands) {
         if (unit >= 0x80) return vandrel::posix::fold_lower(unit);
         return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit + 0x20) : unit;
     };
+    // No unit folds to 'A' (value lookups take it for a byte that needs decoding).
+    for (unsigned unit = 0; unit <= 0xFFFF; ++unit) {
+        ASSERT_NE(fold_name(std::u16string(1, static_cast<char16_t>(unit))), u"A") << unit;
+    }
     const std::u16string filler = u"DisplayN";
     for (std::size_t length = 1; length <= 9; ++length) {
         for (std::size_t at = 0; at < length; ++at) {

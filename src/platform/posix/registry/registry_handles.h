@@ -22,7 +22,8 @@ struct KeyCache {
     // name enumerated, and the one after the last sub key opened by its name from the list.
     std::size_t enumerated = 0;
     std::size_t next_open = 0;
-    // Where the key stands in the hive's index, so that reads through the handle need no search.
+    // Where the key stands in the hive's index, so that reads through the handle need no
+    // search. Read and written under the store's lock (see place_of), not the key's mutex.
     std::uint64_t place_generation = 0;
     Hive::KeyRef place;
     // The values from the last enumeration.
@@ -36,7 +37,8 @@ struct OpenKey {
     OpenKey(KeyLocation where, REGSAM rights) : location(std::move(where)), access(rights) {}
     const KeyLocation location; // in the hive, after redirection
     const REGSAM access;
-    // Several threads may use one handle: cache is read and written under mutex only.
+    // Several threads may use one handle: cache is read and written under mutex only, but
+    // for its place, which the store's lock guards.
     std::mutex mutex;
     KeyCache cache;
 };

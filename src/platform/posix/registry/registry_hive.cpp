@@ -2,6 +2,7 @@
 #include "platform/posix/registry/registry_hive.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <tuple>
@@ -109,6 +110,18 @@ std::size_t next_key_line(std::string_view data, std::size_t from) {
     return std::string_view::npos;
 }
 
+// Each byte of an escaped name as fold_name folds it when it stands for itself; the bytes
+// that do not ('"', '\\' and those past 0x7F) as 'A', which no folded name holds.
+constexpr std::array<char16_t, 256> folded_plain_bytes() {
+    std::array<char16_t, 256> folded{};
+    for (unsigned c = 0; c < 256; ++c) {
+        const bool plain = c < 0x80 && c != '"' && c != '\\';
+        folded[c] = static_cast<char16_t>(!plain ? 'A' : c >= 'A' && c <= 'Z' ? c + 0x20 : c);
+    }
+    return folded;
+}
+constexpr std::array<char16_t, 256> kFoldedPlainBytes = folded_plain_bytes();
+
 // Where the data of a record that is a value line of this folded name starts (its '='
 // as parse_value_line expects it), told from the name alone; npos for any other record.
 std::size_t value_data_of(std::string_view content, std::u16string_view folded_name) {
@@ -116,13 +129,16 @@ std::size_t value_data_of(std::string_view content, std::u16string_view folded_n
     if (content.empty()) return kNone;
     if (content[0] == '@') return folded_name.empty() ? 1 : kNone;
     if (content[0] != '"') return kNone;
-    // Plain ASCII stands for itself: most names differ within their first bytes.
+    // Plain ASCII stands for itself: most names differ within their first bytes. The bytes
+    // are compared as folded while they agree with the name's units; the byte they stop at
+    // tells the rest.
+    const std::size_t compared = std::min(content.size(), folded_name.size() + 1);
     std::size_t i = 1;
-    for (; i < content.size(); ++i) {
+    while (i < compared && kFoldedPlainBytes[static_cast<unsigned char>(content[i])] == folded_name[i - 1]) ++i;
+    if (i < content.size()) {
         const auto c = static_cast<unsigned char>(content[i]);
         if (c == '"') return i - 1 == folded_name.size() ? i + 1 : kNone;
-        if (c == '\\' || c >= 0x80) break;
-        if (i - 1 >= folded_name.size() || (c >= 'A' && c <= 'Z' ? c + 0x20 : c) != folded_name[i - 1]) return kNone;
+        if (c != '\\' && c < 0x80) return kNone;
     }
     std::size_t end = 0;
     const auto name = unescape(content.substr(1), '"', end);
@@ -655,7 +671,8 @@ const ValueData* Hive::find_value(const KeyRef& range, std::u16string_view name)
     // The records of a key read in place are kept for the next name asked of it (a walk
     // reads several values of each key).
     if (last.records_key && last.records_key->first == range.first && last.records_key->last == range.last) {
-        for (const auto& [at, size] : last.records) read(std::string_view(bytes_).substr(at, size));
+        const char* const text = std::string_view(bytes_).data();
+        for (const auto& [at, size] : last.records) read(std::string_view(text + at, size));
     } else {
         last.records_key.reset();
         last.records.clear();

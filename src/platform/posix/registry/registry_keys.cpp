@@ -36,7 +36,8 @@ LONG read_for(HKEY root, HiveId id, const HiveReader& read) {
 }
 
 // The key's place in the hive: as the handle remembers it, or found again (then kept).
-// The caller holds the key's mutex.
+// The caller holds the store's lock, as every reader of the hive does: the place is only
+// ever read or written under it.
 Hive::KeyRef place_of(OpenKey& key, const Hive& hive, std::uint64_t generation) {
     if (key.cache.place_generation != generation) {
         key.cache.place = hive.find(key.location.path);
@@ -226,11 +227,7 @@ LONG query_value(HKEY handle, std::u16string_view name, ValueData& value) {
     std::shared_ptr<OpenKey> key;
     if (const LONG status = usable(handle, KEY_QUERY_VALUE, key); status != ERROR_SUCCESS) return status;
     return read_cached_hive(key->location.hive, [&](const Hive& hive, std::uint64_t generation) {
-        Hive::KeyRef place;
-        {
-            std::lock_guard<std::mutex> guard(key->mutex);
-            place = place_of(*key, hive, generation);
-        }
+        const Hive::KeyRef place = place_of(*key, hive, generation);
         if (!place.exists) return ERROR_KEY_DELETED;
         const ValueData* found = hive.find_value(place, name);
         if (found == nullptr) return ERROR_FILE_NOT_FOUND;
