@@ -244,7 +244,8 @@ def main():
                  f"under Wine the small harness of bench/harness with the same case names and flags "
                  f"(std::chrono::steady_clock), since Debian has no mingw-w64 Google Benchmark. "
                  f"{meta['repetitions']} repetitions per case; cold figures are medians of {meta['cold_samples']} "
-                 f"fresh processes each (the page cache is warm: the hives are not read from the disk).")
+                 f"fresh processes each (the page cache is warm: the hives are not read from the disk); the native call and "
+                 f"its floor alternate in a round of their own, the Wine samples follow in another.")
     lines.append(f"- Realistic prefix: system.reg of {meta['system_reg_bytes'] / 1e6:.2f} MB with "
                  f"{meta['system_reg_keys']:,} keys (a {meta['boot_arch']} wineboot of {meta['boot_keys']:,} keys, "
                  f"{meta['pad_keys']:,} padding keys to the size of a 64-bit boot, 2,000 uninstall entries of which 20 "

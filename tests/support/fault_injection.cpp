@@ -109,7 +109,9 @@ void install_all(SyscallTable& t) {
     install<Call::inotify_init1, &SyscallTable::inotify_init1>(t);
     install<Call::inotify_add_watch, &SyscallTable::inotify_add_watch>(t);
     install<Call::inotify_rm_watch, &SyscallTable::inotify_rm_watch>(t);
-    install<Call::poll, &SyscallTable::poll>(t);
+    install<Call::epoll_create1, &SyscallTable::epoll_create1>(t);
+    install<Call::epoll_ctl, &SyscallTable::epoll_ctl>(t);
+    install<Call::epoll_wait, &SyscallTable::epoll_wait>(t);
 }
 
 // A table entry added without a hook here would go uncounted.
@@ -118,7 +120,7 @@ static_assert(sizeof(SyscallTable) == kCallKinds * sizeof(void*), "a system call
 constexpr std::array<const char*, kCallKinds> kNames = {
     "open", "close", "read", "pread", "write", "fsync", "fdatasync", "ftruncate", "rename", "unlink",
     "mkdir", "stat", "lstat", "fstat", "fstatat", "statfs", "fstatfs", "lock", "readlink", "opendir", "readdir", "closedir", "getdents64", "clock_gettime",
-    "getpid", "getuid", "inotify_init1", "inotify_add_watch", "inotify_rm_watch", "poll",
+    "getpid", "getuid", "inotify_init1", "inotify_add_watch", "inotify_rm_watch", "epoll_create1", "epoll_ctl", "epoll_wait",
 };
 
 } // namespace

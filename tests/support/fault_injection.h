@@ -13,9 +13,9 @@ namespace vandrel::test {
 enum class Call : std::size_t {
     open, close, read, pread, write, fsync, fdatasync, ftruncate, rename, unlink, mkdir,
     stat, lstat, fstat, fstatat, statfs, fstatfs, lock, readlink, opendir, readdir, closedir, getdents64, clock_gettime, getpid, getuid,
-    inotify_init1, inotify_add_watch, inotify_rm_watch, poll,
+    inotify_init1, inotify_add_watch, inotify_rm_watch, epoll_create1, epoll_ctl, epoll_wait,
 };
-constexpr std::size_t kCallKinds = static_cast<std::size_t>(Call::poll) + 1;
+constexpr std::size_t kCallKinds = static_cast<std::size_t>(Call::epoll_wait) + 1;
 
 const char* CallName(Call call);
 // Every kind, in table order, for loops over them.

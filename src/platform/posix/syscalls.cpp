@@ -14,7 +14,7 @@ const SyscallTable kDefault = {
     &call_open, &::close,  &::read,  &::pread, &::write, &::fsync,    &::fdatasync, &::ftruncate, &::rename, &::unlink,
     &::mkdir,   &::stat,   &::lstat, &::fstat, &::fstatat, &::statfs, &::fstatfs, &call_lock, &::readlink, &::opendir, &::readdir,   &::closedir, &::getdents64,
     &::clock_gettime, &::getpid, &::getuid,
-    &::inotify_init1, &::inotify_add_watch, &::inotify_rm_watch, &::poll,
+    &::inotify_init1, &::inotify_add_watch, &::inotify_rm_watch, &::epoll_create1, &::epoll_ctl, &::epoll_wait,
 };
 
 SyscallTable current = kDefault;

@@ -4,7 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -46,7 +46,10 @@ struct SyscallTable {
     int (*inotify_init1)(int flags);
     int (*inotify_add_watch)(int fd, const char* path, uint32_t mask);
     int (*inotify_rm_watch)(int fd, int watch);
-    int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
+    // The watches' two descriptors (inotify's and the mount table's) polled together.
+    int (*epoll_create1)(int flags);
+    int (*epoll_ctl)(int epoll, int operation, int fd, struct epoll_event* event);
+    int (*epoll_wait)(int epoll, struct epoll_event* events, int count, int timeout);
 };
 
 // The table in use: the layer calls through it; tests may replace entries.

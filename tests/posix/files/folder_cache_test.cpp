@@ -307,9 +307,9 @@ TEST_F(FolderCacheTest, LostEventsDropEveryListing) {
     EXPECT_EQ(attributes_of(path), kFile);
     EXPECT_EQ(reads, 2);
     syscalls() = default_syscalls();
-    // A failed poll gives the watches up; the next lookups watch afresh.
+    // A failed wait for events gives the watches up; the next lookups watch afresh.
     ASSERT_EQ(attributes_of(other), kNoFile);
-    syscalls().poll = [](struct pollfd*, nfds_t, int) {
+    syscalls().epoll_wait = [](int, struct epoll_event*, int, int) {
         errno = ENOMEM;
         return -1;
     };

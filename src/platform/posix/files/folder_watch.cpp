@@ -1,4 +1,4 @@
-// POSIX stand-in: inotify watches on cached folders, and the mount table's change flag, drained with one poll.
+// POSIX stand-in: inotify watches on cached folders, and the mount table's change flag, drained with one epoll wait.
 #include "platform/posix/files/folder_watch.h"
 
 #include <atomic>
@@ -69,6 +69,22 @@ void FolderWatch::start() {
         return;
     }
     mounts_.emplace(mounts);
+    // Both asked at once: a wait on an epoll instance costs half a poll of the two.
+    const int ready = syscalls().epoll_create1(EPOLL_CLOEXEC);
+    if (ready >= 0) ready_.emplace(ready);
+    struct epoll_event queued {};
+    queued.events = EPOLLIN;
+    queued.data.u32 = kEventsReady;
+    struct epoll_event remounted {};
+    remounted.events = EPOLLPRI;
+    remounted.data.u32 = kMountsChanged;
+    if (ready < 0 || syscalls().epoll_ctl(ready, EPOLL_CTL_ADD, events_->get(), &queued) != 0 ||
+        syscalls().epoll_ctl(ready, EPOLL_CTL_ADD, mounts_->get(), &remounted) != 0) {
+        ready_.reset();
+        mounts_.reset();
+        events_.reset();
+        return;
+    }
     state_ = State::watching;
 }
 
@@ -83,6 +99,7 @@ bool FolderWatch::active() {
 }
 
 void FolderWatch::forget() {
+    ready_.reset();
     events_.reset();
     mounts_.reset();
     local_devices_.clear();
@@ -128,27 +145,28 @@ bool FolderWatch::drain(const std::function<void(const FolderEvent&)>& handle) {
         handle(FolderEvent{});
     }
     if (!active()) return true;
-    struct pollfd polled[2] = {{events_->get(), POLLIN, 0}, {mounts_->get(), POLLPRI, 0}};
-    int ready = -1;
+    struct epoll_event ready[2] = {};
+    int count = -1;
     do {
-        ready = syscalls().poll(polled, 2, 0);
-    } while (ready < 0 && errno == EINTR);
+        count = syscalls().epoll_wait(ready_->get(), ready, 2, 0);
+    } while (count < 0 && errno == EINTR);
     // The next lookup starts a new instance.
     const auto give_up = [&] {
         handle(FolderEvent{});
         forget();
         return false;
     };
-    if (ready < 0 || (polled[0].revents & (POLLERR | POLLNVAL)) != 0 || (polled[1].revents & POLLNVAL) != 0) {
-        return give_up();
-    }
-    if (ready == 0) return true;
-    if ((polled[1].revents & (POLLPRI | POLLERR)) != 0) {
+    if (count < 0 || count > 2) return give_up();
+    std::uint32_t events = 0;
+    std::uint32_t mounts = 0;
+    for (int i = 0; i < count; ++i) (ready[i].data.u32 == kMountsChanged ? mounts : events) |= ready[i].events;
+    if ((events & (EPOLLERR | EPOLLHUP)) != 0) return give_up();
+    if ((mounts & (EPOLLPRI | EPOLLERR)) != 0) {
         // A mount may have put another file system under a device number already asked about.
         local_devices_.clear();
         handle(FolderEvent{});
     }
-    if ((polled[0].revents & POLLIN) == 0) return true;
+    if ((events & EPOLLIN) == 0) return true;
     alignas(struct inotify_event) char buffer[16384];
     for (;;) {
         const ssize_t got = syscalls().read(events_->get(), buffer, sizeof buffer);

@@ -2,6 +2,7 @@
 #ifndef VANDREL_POSIX_FOLDER_WATCH_H
 #define VANDREL_POSIX_FOLDER_WATCH_H
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <sys/types.h>
@@ -47,7 +48,7 @@ public:
     bool local(dev_t device, const std::string& path);
     bool local(dev_t device, int fd);
     void remove(int watch);
-    // Hands every event queued since the last drain to handle: one poll when
+    // Hands every event queued since the last drain to handle: one wait when
     // nothing changed. Returns false when the watches failed and were given up
     // (handle has been told that every watch is in doubt).
     bool drain(const std::function<void(const FolderEvent&)>& handle);
@@ -62,8 +63,12 @@ private:
     bool learn(dev_t device, int fd);
     State state_ = State::unstarted;
     unsigned long fork_generation_ = 0;
+    // What the epoll instance tells of each descriptor it waits on.
+    static constexpr std::uint32_t kEventsReady = 0;
+    static constexpr std::uint32_t kMountsChanged = 1;
     std::optional<FileDescriptor> events_;
     std::optional<FileDescriptor> mounts_;
+    std::optional<FileDescriptor> ready_; // epoll instance of the two
     std::unordered_map<dev_t, bool> local_devices_;  // by device: changes only through this kernel
 };
 

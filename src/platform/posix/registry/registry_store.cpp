@@ -88,8 +88,8 @@ bool read_all(int fd, HiveText& bytes, struct stat& info) {
 }
 
 // The hive files of the current prefix, watched so that the check of them at the start of a
-// walk costs one poll while nothing happens to them: the files (data, attributes, moving or
-// going, through any name), the prefix folder (names made, removed or renamed in it, its
+// walk costs one wait for events while nothing happens to them: the files (data, attributes,
+// moving or going, through any name), the prefix folder (names made, removed or renamed in it, its
 // attributes), every folder on the way from the root (its own moving or going) and the mount
 // table. The kernel queues an event before the call that made the change returns, so a walk
 // that drains them first sees every change finished before it began. Any event of a current
