@@ -43,6 +43,12 @@ std::size_t slot_of(HKEY key) {
     return slot;
 }
 
+// A predefined root's key for the length of one call; kept out of find_handle's own
+// code so that the table's lookup, which most calls make, stays short.
+[[gnu::noinline]] std::shared_ptr<OpenKey> root_key(HKEY key) {
+    return std::make_shared<OpenKey>(std::move(*predefined_root(key)), 0xFFFFFFFFu);
+}
+
 } // namespace
 
 HKEY add_handle(std::shared_ptr<OpenKey> key) {
@@ -62,7 +68,7 @@ HKEY add_handle(std::shared_ptr<OpenKey> key) {
 }
 
 std::shared_ptr<OpenKey> find_handle(HKEY key) {
-    if (is_predefined_root(key)) return std::make_shared<OpenKey>(std::move(*predefined_root(key)), 0xFFFFFFFFu);
+    if (is_predefined_root(key)) return root_key(key);
     std::lock_guard<std::mutex> guard(table_mutex);
     const std::size_t slot = slot_of(key);
     if (slot == slots.size()) return nullptr;

@@ -658,11 +658,10 @@ const ValueData* Hive::find_value(const KeyRef& range, std::u16string_view name)
     // The data goes into storage kept for it, so reads reuse it.
     last.key.reset();
     bool found = false;
-    // A record of a section not taken apart yet is read in place: only the data of the
-    // name's line is parsed, into room of its own, so that a line that does not parse
-    // leaves the value found before it.
-    const auto read = [&](std::string_view record) {
-        const std::string_view content = without_line_end(record);
+    // A record of a section not taken apart yet is read in place, without its line end:
+    // only the data of the name's line is parsed, into room of its own, so that a line
+    // that does not parse leaves the value found before it.
+    const auto read = [&](std::string_view content) {
         const std::size_t data = value_data_of(content, folded_name);
         if (data == std::string_view::npos || !parse_value_data(content.substr(data), last.parsing)) return;
         std::swap(last.data, last.parsing);
@@ -690,8 +689,10 @@ const ValueData* Hive::find_value(const KeyRef& range, std::u16string_view name)
             }
             const Section& section = sections_[sorted_[r]];
             for_each_value_record(bytes_, section.key_line, section.end, [&](std::string_view record) {
-                last.records.emplace_back(static_cast<std::size_t>(record.data() - std::string_view(bytes_).data()), record.size());
-                read(record);
+                const std::string_view content = without_line_end(record);
+                last.records.emplace_back(static_cast<std::size_t>(content.data() - std::string_view(bytes_).data()),
+                                          content.size());
+                read(content);
             });
         }
         if (in_place) last.records_key = range;

@@ -196,8 +196,8 @@ private:
         bool found = false;
         ValueData data;
         ValueData parsing; // a line being parsed, kept for its storage
-        // The key whose records that may be value lines (offset and size in the text, in
-        // order) were found by the last lookup, when it read them all in place.
+        // The key whose records that may be value lines (offset and size in the text, line
+        // end left out, in order) were found by the last lookup, when it read them all in place.
         std::optional<KeyRef> records_key;
         std::vector<std::pair<std::size_t, std::size_t>> records;
     };
