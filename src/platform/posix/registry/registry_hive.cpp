@@ -171,6 +171,22 @@ Hive::Hive(HiveText bytes) : bytes_(std::move(bytes)) {
     win64_ = data.substr(0, header_end_).find("#arch=win64") != std::string_view::npos;
 }
 
+const Hive::SectionChange* Hive::change_of(std::size_t index) const {
+    if (changes_.empty()) return nullptr;
+    const auto found = changes_.find(index);
+    return found == changes_.end() ? nullptr : &found->second;
+}
+
+bool Hive::removed(std::size_t index) const {
+    const SectionChange* change = change_of(index);
+    return change != nullptr && change->removed;
+}
+
+bool Hive::dirty(std::size_t index) const {
+    const SectionChange* change = change_of(index);
+    return change != nullptr && change->dirty;
+}
+
 std::string_view Hive::name_of(const Section& section) const {
     return std::string_view(bytes_).substr(section.key_line + 1, section.name_end - section.key_line - 1);
 }
@@ -214,7 +230,6 @@ void Hive::index_from(std::size_t offset) {
         const std::size_t eol = std::min(data.find('\n', section.key_line), data.size());
         const std::size_t name_end = key_name_end(data.substr(section.key_line, eol - section.key_line));
         if (name_end != std::string_view::npos) {
-            section.named = true;
             section.name_end = section.key_line + name_end;
         }
         sections_.push_back(section);
@@ -235,7 +250,7 @@ void Hive::index_from(std::size_t offset) {
     for (std::size_t i = first_new; i < count; ++i) {
         const Section& section = sections_[i];
         if (run_end_ == i) {
-            if (!section.named) {
+            if (!section.named()) {
                 run_end_ = i + 1;
                 continue;
             }
@@ -247,7 +262,7 @@ void Hive::index_from(std::size_t offset) {
                 continue;
             }
         }
-        if (section.named) {
+        if (section.named()) {
             tail.push_back(i);
             repeated_bytes_ += section.end - section.begin;
         }
@@ -290,7 +305,7 @@ void Hive::index_from(std::size_t offset) {
         if (data[pos - 1] != '\n') continue;
         const auto after = std::upper_bound(sections_.begin(), sections_.end(), pos,
                                             [](std::size_t at, const Section& s) { return at < s.key_line; });
-        if (after == sections_.begin() || !std::prev(after)->named) continue;
+        if (after == sections_.begin() || !std::prev(after)->named()) continue;
         link_keys_.push_back(fold_path(path_of(*std::prev(after))));
     }
     std::sort(link_keys_.begin(), link_keys_.end());
@@ -841,7 +856,7 @@ std::size_t Hive::add_section(std::u16string_view path, std::int64_t now_ns, std
     bytes_ += format_time_line(now_ns);
     bytes_ += lines;
     index_from(offset);
-    sections_.back().changed_ns = now_ns;
+    changes_[sections_.size() - 1].changed_ns = now_ns;
     return sections_.size() - 1;
 }
 
@@ -910,8 +925,9 @@ void Hive::set_value(std::u16string_view path, std::u16string_view name, const V
     line.folded_name = folded_name;
     line.text = format_value_line(spelling, data);
     put_value(body_of(index).lines, std::move(line));
-    sections_[index].dirty = true;
-    sections_[index].changed_ns = now_ns;
+    SectionChange& change = changes_[index];
+    change.dirty = true;
+    change.changed_ns = now_ns;
     rewrite_needed_ = true;
 }
 
@@ -922,7 +938,7 @@ DeleteResult Hive::delete_key(std::u16string_view path, std::int64_t now_ns) {
     const KeyRef range = find(path);
     if (range.first == range.last) return DeleteResult::missing;
     const std::u16string spelling = path_of(sections_[sorted_[range.first]]);
-    for (std::size_t r = range.first; r < range.last; ++r) sections_[sorted_[r]].removed = true;
+    for (std::size_t r = range.first; r < range.last; ++r) changes_[sorted_[r]].removed = true;
     sorted_.erase(sorted_.begin() + static_cast<std::ptrdiff_t>(range.first),
                   sorted_.begin() + static_cast<std::ptrdiff_t>(range.last));
     forget_lookups();
@@ -946,8 +962,9 @@ bool Hive::delete_value(std::u16string_view path, std::u16string_view name, std:
                                          [&](const Line& l) { return l.value && l.folded_name == folded_name; });
         if (kept == lines.end()) continue;
         lines.erase(kept, lines.end());
-        sections_[sorted_[r]].dirty = true;
-        sections_[sorted_[r]].changed_ns = now_ns;
+        SectionChange& change = changes_[sorted_[r]];
+        change.dirty = true;
+        change.changed_ns = now_ns;
         found = true;
     }
     // A removal cannot be written as an addition: the file is rewritten.
@@ -970,9 +987,9 @@ void Hive::render_merged(const std::vector<std::size_t>& group, std::string& out
     bool dirty = false;
     std::int64_t changed_ns = 0;
     for (std::size_t index : group) {
-        if (sections_[index].dirty) {
+        if (const SectionChange* change = change_of(index); change != nullptr && change->dirty) {
             dirty = true;
-            changed_ns = std::max(changed_ns, sections_[index].changed_ns);
+            changed_ns = std::max(changed_ns, change->changed_ns);
         }
     }
     const std::string_view data(bytes_);
@@ -1018,8 +1035,8 @@ std::string Hive::serialize() const {
     std::vector<std::size_t> leading;
     std::size_t owner = std::string::npos;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
-        if (sections_[i].named) {
-            if (!sections_[i].removed) owner = i;
+        if (sections_[i].named()) {
+            if (!removed(i)) owner = i;
         } else if (owner == std::string::npos) {
             leading.push_back(i);
         } else {
@@ -1043,7 +1060,7 @@ std::string Hive::serialize() const {
         group.assign(1, sorted_[at]);
         std::size_t next = at + 1;
         while (next < sorted_.size() && compare(sorted_[next], sorted_[at]) == 0) group.push_back(sorted_[next++]);
-        if (group.size() == 1 && !sections_[group[0]].dirty) {
+        if (group.size() == 1 && !dirty(group[0])) {
             verbatim(sections_[group[0]]);
         } else {
             const Section& first = sections_[group[0]];

@@ -123,14 +123,19 @@ private:
     struct Body {
         std::vector<Line> lines; // after the key line
     };
+    // Four offsets, so that the index of a large hive takes few pages; what changes in
+    // memory is kept apart, for the few sections it happens to.
     struct Section {
         std::size_t begin = 0;    // raw range in bytes_, the blank lines before the key line included
         std::size_t key_line = 0;
         std::size_t end = 0;
-        std::size_t name_end = 0; // the key line's closing ']'; the escaped name starts after its '['
-        bool named = false;       // the key line could be read
+        std::size_t name_end = 0; // the key line's closing ']' (the escaped name starts after its '['); 0: none
+        // Whether the key line could be read (a key line starts after a line end, so its ']' is never at 0).
+        bool named() const { return name_end != 0; }
+    };
+    struct SectionChange {
         bool removed = false;
-        bool dirty = false;       // its body was changed in memory
+        bool dirty = false; // its body was changed in memory
         std::int64_t changed_ns = 0;
     };
 
@@ -172,6 +177,11 @@ private:
     std::vector<Section, LargeBlockAllocator<Section>> sections_;         // file order
     std::vector<std::size_t, LargeBlockAllocator<std::size_t>> sorted_; // named sections by folded path, then file order
     std::size_t run_end_ = 0;         // sections_ before this are in sorted order
+    std::unordered_map<std::size_t, SectionChange> changes_; // by section
+    // The change of a section, or null when it has none.
+    const SectionChange* change_of(std::size_t index) const;
+    bool removed(std::size_t index) const;
+    bool dirty(std::size_t index) const;
     // What lookups learn is kept in the hive even by const ones, so one hive is used by one
     // thread at a time (the store holds its lock around every use).
     mutable std::map<std::size_t, Body> bodies_; // of the sections used so far
