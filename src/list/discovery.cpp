@@ -72,15 +72,23 @@ KString uninstall_folder(const KString& command) {
     return rest.Left(rest.FindLast('\\'));
 }
 
-// Whether the name holds "netscape" once each byte is lowered as KString::ToLower lowers it;
-// no copy is made, since a machine may hold thousands of entries.
-bool names_netscape(const char* name) {
+// Each byte as KString::ToLower lowers it (std::tolower, in the locale of the moment), looked
+// up once a walk rather than called for every byte of thousands of names.
+struct LowerBytes {
+    LowerBytes() {
+        for (int c = 0; c < 256; ++c) lower[c] = static_cast<char>(std::tolower(c));
+    }
+    char lower[256] = {};
+};
+
+// Whether the name holds "netscape" once each byte is lowered; no copy is made.
+bool names_netscape(const char* name, const LowerBytes& bytes) {
     static constexpr char kWord[] = "netscape";
     constexpr std::size_t kLength = sizeof(kWord) - 1;
     const std::size_t length = std::strlen(name);
     for (std::size_t at = 0; at + kLength <= length; ++at) {
         std::size_t matched = 0;
-        while (matched < kLength && std::tolower(static_cast<unsigned char>(name[at + matched])) == kWord[matched]) {
+        while (matched < kLength && bytes.lower[static_cast<unsigned char>(name[at + matched])] == kWord[matched]) {
             ++matched;
         }
         if (matched == kLength) return true;
@@ -90,8 +98,9 @@ bool names_netscape(const char* name) {
 
 // Probe 4: the uninstall entries whose names hold "netscape" in any case.
 void walk_uninstall_entries(BrowserPathList& list) {
-    walk_sub_keys(kUninstallKey, [&list](HKEY walked, const char* name) {
-        if (!names_netscape(name)) {
+    const LowerBytes bytes;
+    walk_sub_keys(kUninstallKey, [&list, &bytes](HKEY walked, const char* name) {
+        if (!names_netscape(name, bytes)) {
             return;
         }
         const KString folder = uninstall_folder(ReadRegString(name, "UninstallString", walked, ""));
