@@ -1,6 +1,7 @@
 // Command lines and icon values to executable paths.
 #include "inventory/command_line.h"
 
+#include <array>
 #include <cstddef>
 
 namespace vandrel::inventory {
@@ -21,10 +22,16 @@ bool is_absolute_file_path(WideView path) {
 
 // Characters no file name holds; a ':' is allowed only after the drive letter.
 bool has_forbidden_character(WideView path) {
+    // ASCII looked up in one table: control characters, '"', '*', ':', '<', '>', '?' and '|'.
+    static const auto forbidden = [] {
+        std::array<bool, 128> table{};
+        for (std::size_t c = 0; c < 32; ++c) table[c] = true;
+        for (const char c : {'"', '<', '>', '|', '?', '*', ':'}) table[static_cast<unsigned char>(c)] = true;
+        return table;
+    }();
     for (std::size_t i = 0; i < path.size(); ++i) {
         const WCHAR c = path[i];
-        if (c < 32 || c == '"' || c == '<' || c == '>' || c == '|' || c == '?' || c == '*') return true;
-        if (c == ':' && i != 1) return true;
+        if (c < 128 && forbidden[c] && (c != ':' || i != 1)) return true;
     }
     return false;
 }
@@ -68,10 +75,8 @@ WideView unquoted_path(WideView text) {
     return path.substr(0, blank);
 }
 
-} // namespace
-
-WideString CommandLinePath(const WideString& text) {
-    // Views into the text: only the path found is copied.
+// The path CommandLinePath gives, as a view into the text; empty when none.
+WideView command_line_path(const WideString& text) {
     const WideView trimmed = TrimView(text);
     WideView path;
     if (!trimmed.empty() && trimmed[0] == '"') {
@@ -81,9 +86,16 @@ WideString CommandLinePath(const WideString& text) {
         path = unquoted_path(trimmed);
     }
     if (path.size() > kLongestPath || !is_absolute_file_path(path) || has_forbidden_character(path)) {
-        return WideString();
+        return WideView();
     }
-    return WideString(path);
+    return path;
 }
+
+} // namespace
+
+// Views into the text: only the path found is copied.
+WideString CommandLinePath(const WideString& text) { return WideString(command_line_path(text)); }
+
+bool NamesAbsolutePath(const WideString& text) { return !command_line_path(text).empty(); }
 
 } // namespace vandrel::inventory

@@ -13,6 +13,8 @@ namespace vandrel::inventory {
 // names, wildcards, control characters, more than 32767 characters): nothing
 // is searched for along PATH. Variables must be expanded first.
 WideString CommandLinePath(const WideString& text);
+// Whether CommandLinePath finds a path in the text, without copying it.
+bool NamesAbsolutePath(const WideString& text);
 
 } // namespace vandrel::inventory
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "inventory/channel.h"
+#include "inventory/command_line.h"
 #include "inventory/folder_names.h"
 #include "inventory/sources.h"
 
@@ -178,7 +179,9 @@ void AddUninstall(const Machine& machine, Candidates& out) {
                     if (folder.find('%') != WideString::npos) folder = ExpandVariables(folder);
                     // Only a full path (a relative location would be looked up in the current folder).
                     join_into(probe_path, folder, probe);
-                    if (!PathOfValue(probe_path).empty()) {
+                    const bool full = probe_path.find('%') == WideString::npos ? NamesAbsolutePath(probe_path)
+                                                                                : !PathOfValue(probe_path).empty();
+                    if (full) {
                         entry.checked = folder.size();
                         while (entry.checked > 3 && folder[entry.checked - 1] == '\\') --entry.checked;
                         entry.folder = std::move(folder);
