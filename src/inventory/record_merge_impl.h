@@ -2,15 +2,16 @@
 #ifndef VANDREL_INVENTORY_RECORD_MERGE_IMPL_H
 #define VANDREL_INVENTORY_RECORD_MERGE_IMPL_H
 
-#include <map>
+#include <unordered_map>
 
 namespace vandrel::inventory {
 
 template <typename Identify>
 std::vector<FileGroup> GroupByFile(const Candidates& candidates, Identify identify) {
     std::vector<FileGroup> groups;
-    std::map<WideString, std::size_t> by_identity;
-    std::map<WideString, WideString> known;  // lower-case spelling -> identity, so each spelling is looked up once
+    // Hashed: the keys are long paths that share their fronts, which ordered maps compare again and again.
+    std::unordered_map<WideString, std::size_t> by_identity;
+    std::unordered_map<WideString, WideString> known;  // lower-case spelling -> identity, so each spelling is looked up once
     for (const Candidate& candidate : candidates) {
         const WideString spelling = ToLower(candidate.path);
         auto seen = known.find(spelling);
