@@ -11,7 +11,6 @@
 
 namespace vandrel::inventory {
 
-
 class FolderNames {
 public:
     // Every name of the folder; nothing when it cannot be listed.

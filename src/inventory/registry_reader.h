@@ -31,6 +31,7 @@ public:
     ReadKey() = default;
     ReadKey(const Hive& hive, const WideString& path) { Open(hive.root, path, hive.view); }
     ReadKey(HKEY parent, const WideString& path, REGSAM view) { Open(parent, path, view); }
+    ReadKey(HKEY parent, const WCHAR* path, REGSAM view) { Open(parent, path, view); }
     ~ReadKey();
     ReadKey(const ReadKey&) = delete;
     ReadKey& operator=(const ReadKey&) = delete;
@@ -51,8 +52,6 @@ public:
     std::vector<std::pair<WideString, WideString>> StringValues() const;
     // The names of every value, whatever its type.
     std::vector<WideString> ValueNames() const;
-
-    ReadKey(HKEY parent, const WCHAR* path, REGSAM view) { Open(parent, path, view); }
 
 private:
     // Key names are at most 255 characters.
