@@ -48,36 +48,17 @@ std::u16string with_separator(std::u16string_view folded) {
     return prefix;
 }
 
-// Calls f with each record of a section's body (after its key line, up to end): a line
-// and, while it ends with '\\', the lines that continue it, line ends included.
-template <typename F>
-void for_each_record(std::string_view data, std::size_t key_line, std::size_t end, const F& f) {
-    std::size_t pos = data.find('\n', key_line);
-    pos = pos == std::string_view::npos || pos >= end ? end : pos + 1;
-    while (pos < end) {
-        std::size_t stop = pos;
-        for (;;) {
-            const std::size_t eol = data.find('\n', stop);
-            const std::size_t next = eol == std::string_view::npos || eol >= end ? end : eol + 1;
-            const std::string_view line = without_line_end(data.substr(stop, next - stop));
-            stop = next;
-            if (line.empty() || line.back() != '\\' || stop >= end) break;
-        }
-        f(data.substr(pos, stop - pos));
-        pos = stop;
-    }
-}
-
 // Whether the line that ends just before next (its line end included) ends with '\\'.
 bool continued(const char* text, std::size_t start, std::size_t next) {
     while (next > start && (text[next - 1] == '\n' || text[next - 1] == '\r')) --next;
     return next > start && text[next - 1] == '\\';
 }
 
-// Calls f, as for_each_record does, with only the records that may be value lines: those
-// that start with '"' or '@'. The others are passed over with one look for each line's end.
+// Calls f with each record of a section's body (after its key line, up to end): a line
+// and, while it ends with '\\', the lines that continue it, line ends included. Each line's
+// end is looked for once, no further than end.
 template <typename F>
-void for_each_value_record(std::string_view data, std::size_t key_line, std::size_t end, const F& f) {
+void for_each_record(std::string_view data, std::size_t key_line, std::size_t end, const F& f) {
     const char* const text = data.data();
     const auto line_end = [&](std::size_t from) {
         const void* eol = std::memchr(text + from, '\n', end - from);
@@ -90,9 +71,17 @@ void for_each_value_record(std::string_view data, std::size_t key_line, std::siz
             line = stop;
             stop = line_end(stop);
         }
-        if (text[pos] == '"' || text[pos] == '@') f(data.substr(pos, stop - pos));
+        f(data.substr(pos, stop - pos));
         pos = stop;
     }
+}
+
+// The same with only the records that may be value lines: those that start with '"' or '@'.
+template <typename F>
+void for_each_value_record(std::string_view data, std::size_t key_line, std::size_t end, const F& f) {
+    for_each_record(data, key_line, end, [&f](std::string_view record) {
+        if (record[0] == '"' || record[0] == '@') f(record);
+    });
 }
 
 // Room for more elements at once; still growing by doubling, as a section added at a time needs.
