@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/posix/registry/registry_text.h"
+#include "platform/posix/registry/text_words.h"
 #include "platform/posix/text/case_fold.h"
 
 namespace vandrel::posix::reg {
@@ -21,20 +22,6 @@ std::size_t sequence_length(unsigned char lead) {
 }
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr bool kLittleEndian = true;
-#else
-constexpr bool kLittleEndian = false;
-#endif
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-
-// Bit 7 of each byte of word that is a backslash (exactly: no carries between bytes).
-std::uint64_t backslash_bytes(std::uint64_t word) {
-    const std::uint64_t v = word ^ 0x5C5C5C5C5C5C5C5CULL;
-    return ~(((v & ~kHighBits) + ~kHighBits) | v) & kHighBits;
-}
 
 // A position at or before pos where an escape or UTF-8 sequence starts. A sequence of
 // more than one byte starts with '\\' or a byte past 0x7F and is at most six bytes long,

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/posix/registry/text_words.h"
 #include "platform/posix/text/case_fold.h"
 #include "platform/posix/text/codepage.h"
 #include "platform/posix/text/utf16le.h"
@@ -46,22 +47,12 @@ std::optional<std::uint32_t> parse_type_suffix(std::string_view text, std::size_
     return type;
 }
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr bool kLittleEndian = true;
-#else
-constexpr bool kLittleEndian = false;
-#endif
-
 // How many of the eight bytes at text are plain, before any '\\' or byte past 0x7F
 // (where the order of bytes in a word is not known, 8 or 0).
 std::size_t plain_run(const char* text) {
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     std::uint64_t word = 0;
     std::memcpy(&word, text, 8);
-    // Bit 7 of each byte that is a backslash, exactly: no carry crosses a byte.
-    const std::uint64_t v = word ^ 0x5C5C5C5C5C5C5C5CULL;
-    const std::uint64_t backslashes = ~(((v & ~kHigh) + ~kHigh) | v) & kHigh;
-    const std::uint64_t special = (word & kHigh) | backslashes;
+    const std::uint64_t special = (word & kHighBits) | backslash_bytes(word);
     if (special == 0) return 8;
     return kLittleEndian ? static_cast<std::size_t>(__builtin_ctzll(special)) / 8 : 0;
 }
