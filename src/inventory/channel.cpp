@@ -1,7 +1,9 @@
 // The channel rules: one small table per place a channel shows.
 #include "inventory/channel.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace vandrel::inventory {
 namespace {
@@ -25,10 +27,17 @@ WideString lower_without_spaces(const WideString& text) {
     return out;
 }
 
+// The marks are ASCII: compared with the text's units as they stand, with no wide copy of each.
+bool same_unit(WCHAR unit, char mark) { return unit == static_cast<WCHAR>(static_cast<unsigned char>(mark)); }
+
+bool equals_mark(WideView text, const char* mark) {
+    return text.size() == std::strlen(mark) && std::equal(text.begin(), text.end(), mark, same_unit);
+}
+
 template <std::size_t N>
-std::string exact(const WideString& lower, const Mark (&marks)[N]) {
+std::string exact(WideView lower, const Mark (&marks)[N]) {
     for (const Mark& mark : marks) {
-        if (lower == Wide(mark.text)) return mark.channel;
+        if (equals_mark(lower, mark.text)) return mark.channel;
     }
     return {};
 }
@@ -36,13 +45,15 @@ std::string exact(const WideString& lower, const Mark (&marks)[N]) {
 template <std::size_t N>
 std::string contained(const WideString& lower, const Mark (&marks)[N]) {
     for (const Mark& mark : marks) {
-        if (lower.find(Wide(mark.text)) != WideString::npos) return mark.channel;
+        const char* const end = mark.text + std::strlen(mark.text);
+        if (std::search(lower.begin(), lower.end(), mark.text, end, same_unit) != lower.end()) return mark.channel;
     }
     return {};
 }
 
-bool ends_with(const WideString& text, const WideString& suffix) {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+bool ends_with(const WideString& text, const char* suffix) {
+    const std::size_t length = std::strlen(suffix);
+    return text.size() >= length && equals_mark(WideView(text).substr(text.size() - length), suffix);
 }
 
 // A letter followed by a digit in a version string ("62.0a1", "129.0b5").
@@ -65,7 +76,7 @@ std::string ChannelOfStartMenuName(const WideString& name) {
                                     {"beta", "beta"},     {"dev", "dev"},         {"stable", "stable"},
                                     {"esr", "esr"}};
     for (const Mark& mark : kEndings) {
-        if (ends_with(lower, Wide(mark.text))) return mark.channel;
+        if (ends_with(lower, mark.text)) return mark.channel;
     }
     // The names of the stable channels, which carry no word of their own.
     static const Mark kStable[] = {{"googlechrome", "stable"}, {"microsoftedge", "stable"}, {"brave", "stable"},
@@ -96,7 +107,7 @@ std::string ChannelOfUpdaterTag(const WideString& ap) {
                lower[end] != ',' && lower[end] != ';') {
             ++end;
         }
-        std::string channel = exact(lower.substr(start, end - start), kTokens);
+        std::string channel = exact(WideView(lower).substr(start, end - start), kTokens);
         if (!channel.empty()) return channel;
         start = end + 1;
     }

@@ -173,8 +173,11 @@ void AddUninstall(const Machine& machine, Candidates& out) {
             UninstallEntry entry;
             entry.scope = hive.scope;
             if (std::optional<WideString> icon = key.String(display_icon)) entry.icon = PathOfValue(*icon);
-            if (const std::optional<WideString> location = key.String(install_location)) {
-                WideString folder = Trim(*location);
+            if (std::optional<WideString> location = key.String(install_location)) {
+                // Copied only when blanks are trimmed off.
+                WideString folder = std::move(*location);
+                const WideView trimmed = TrimView(folder);
+                if (trimmed.size() != folder.size()) folder = WideString(trimmed);
                 if (!folder.empty()) {
                     if (folder.find('%') != WideString::npos) folder = ExpandVariables(folder);
                     // Only a full path (a relative location would be looked up in the current folder).

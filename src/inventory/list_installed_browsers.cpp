@@ -1,5 +1,6 @@
 // ListInstalledBrowsers: every source read, the files grouped, each identified, the default marked.
 #include <algorithm>
+#include <numeric>
 
 #include "inventory/browser_record.h"
 #include "inventory/default_browser.h"
@@ -53,12 +54,21 @@ std::vector<InstalledBrowser> ListInstalledBrowsers() {
         record->is_default = !default_identity.empty() && group.identity == default_identity;
         records.push_back(std::move(*record));
     }
-    // Machine installs first, then the user's; by path within each.
-    std::stable_sort(records.begin(), records.end(), [](const InstalledBrowser& a, const InstalledBrowser& b) {
-        if (a.scope != b.scope) return a.scope == "machine";
-        return ToLower(FromUtf8(a.path)) < ToLower(FromUtf8(b.path));
+    // Machine installs first, then the user's; by path within each, compared in lower case
+    // (each record's key made once).
+    std::vector<WideString> keys;
+    keys.reserve(records.size());
+    for (const InstalledBrowser& record : records) keys.push_back(ToLower(FromUtf8(record.path)));
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (records[a].scope != records[b].scope) return records[a].scope == "machine";
+        return keys[a] < keys[b];
     });
-    return records;
+    std::vector<InstalledBrowser> sorted;
+    sorted.reserve(records.size());
+    for (const std::size_t at : order) sorted.push_back(std::move(records[at]));
+    return sorted;
 }
 
 } // namespace vandrel
