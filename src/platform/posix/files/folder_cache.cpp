@@ -115,6 +115,7 @@ public:
         if (!folder->watched) {
             folder->chain.clear();
             folder->watch = -1;
+            folder->real.clear();
         }
         put(folder);
         release_added();
@@ -196,6 +197,7 @@ private:
         folder.watch = watch_.add(real);
         if (folder.watch < 0) return false;
         added.push_back(folder.watch);
+        if (real != folder.host) folder.real = std::move(real);
         return true;
     }
 

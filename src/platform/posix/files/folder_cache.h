@@ -24,6 +24,9 @@ struct WatchedLookup {
 // one regular file (no listing).
 struct CachedEntry {
     std::string host;
+    // For a watched folder reached through symbolic links: host as the system resolves it,
+    // without them (their watches report a link changing); else empty.
+    std::string real;
     std::shared_ptr<const FolderListing> listing;
     bool is_folder = true;
     bool read_only = false;             // the owner may not write it

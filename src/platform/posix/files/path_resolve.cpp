@@ -32,7 +32,12 @@ bool drive_root(char16_t letter, const std::string& prefix, std::string& root, s
     // Built in place, so that the room the caller reserved stays.
     root.assign(prefix).append("/dosdevices/").append(1, lower).append(1, ':');
     folder = cached_folder(root, nullptr, {}, false);
-    if (folder && folder->watched) return true;
+    if (folder && folder->watched) {
+        // Below a watched root, names are reached without the drive's link: a system call
+        // then resolves no link, and the root's watches report the link changing.
+        if (!folder->real.empty()) root = folder->real;
+        return true;
+    }
     watched = false;
     if (folder) return true;
     struct stat info {};
