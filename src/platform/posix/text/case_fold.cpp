@@ -56,21 +56,40 @@ char16_t fold_lower(char16_t unit) {
     if (unit < 0x80) return in(unit, u'A', u'Z') ? static_cast<char16_t>(unit + 0x20) : unit;
     // The inverse of fold_upper; where two units share an upper case (U+00B5 and U+03BC,
     // U+03C2 and U+03C3) the later one, the letter's ordinary form, is the lower case.
-    // The table is made the first time a unit past ASCII is folded: from the blocks that
-    // hold every unit fold_upper changes (the test of this map checks them all).
+    // Only the stretches that hold the upper cases of the cased blocks are mapped (the test
+    // of this map checks every unit), in a table made the first time a unit past ASCII is
+    // folded: a few pages' worth rather than one entry for each of the 65536 units.
+    struct Stretch {
+        std::uint32_t first, end;
+    };
+    static constexpr Stretch kUppers[] = {{0x80, 0x590}, {0x1E00, 0x1F00}, {0x24B6, 0x24EA}, {0xFF21, 0xFF5B}};
+    static constexpr std::uint32_t kCased[][2] = {{0x80, 0x590}, {0x1E00, 0x1F00}, {0x24D0, 0x24EA}, {0xFF41, 0xFF5B}};
+    // Where a unit stands in the table, or -1 outside the stretches.
+    static constexpr auto slot_of = [](std::uint32_t u) {
+        std::int32_t offset = 0;
+        for (const Stretch& stretch : kUppers) {
+            if (u < stretch.first) return -1;
+            if (u < stretch.end) return offset + static_cast<std::int32_t>(u - stretch.first);
+            offset += static_cast<std::int32_t>(stretch.end - stretch.first);
+        }
+        return -1;
+    };
     static const std::vector<char16_t> lower = [] {
-        std::vector<char16_t> table(0x10000);
-        for (std::uint32_t u = 0; u < 0x10000; ++u) table[u] = static_cast<char16_t>(u);
-        static constexpr std::uint32_t kCased[][2] = {{0x80, 0x590}, {0x1E00, 0x1F00}, {0x24D0, 0x24EA}, {0xFF41, 0xFF5B}};
+        std::vector<char16_t> table;
+        for (const Stretch& stretch : kUppers) {
+            for (std::uint32_t u = stretch.first; u < stretch.end; ++u) table.push_back(static_cast<char16_t>(u));
+        }
         for (const auto& block : kCased) {
             for (std::uint32_t u = block[0]; u < block[1]; ++u) {
                 const char16_t upper = fold_upper(static_cast<char16_t>(u));
-                if (upper != u) table[upper] = static_cast<char16_t>(u);
+                const std::int32_t slot = slot_of(upper);
+                if (upper != u && slot >= 0) table[static_cast<std::size_t>(slot)] = static_cast<char16_t>(u);
             }
         }
         return table;
     }();
-    return lower[unit];
+    const std::int32_t slot = slot_of(unit);
+    return slot < 0 ? unit : lower[static_cast<std::size_t>(slot)];
 }
 
 std::u16string fold_upper(std::u16string_view text) {
