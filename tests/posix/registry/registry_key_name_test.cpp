@@ -62,7 +62,12 @@ TEST(RegistryKeyName, FindsTheEndOfNamesThatDecode) {
         {"Not a key line", std::string::npos},
         {"", std::string::npos},
     };
-    for (const auto& c : cases) EXPECT_EQ(reg::key_name_end(c.line), c.end) << c.line;
+    for (const auto& c : cases) {
+        EXPECT_EQ(reg::key_name_end(c.line), c.end) << c.line;
+        // The same in the text of a file, where more lines follow (a bracket and bytes past
+        // ASCII among them, which the name must not take in).
+        EXPECT_EQ(reg::key_name_end_at(c.line + "\n\"v\"=\"]\xc3\xa9\"\n"), c.end) << c.line;
+    }
 }
 
 TEST(RegistryKeyName, FindsTheEndOfLongNamesWhereverTheirEscapesAndBytesPastAsciiStand) {
@@ -90,6 +95,12 @@ TEST(RegistryKeyName, FindsTheEndOfLongNamesWhereverTheirEscapesAndBytesPastAsci
     for (const auto& c : cases) {
         const std::string line = "[" + c.name + "] 1700000000";
         EXPECT_EQ(reg::key_name_end(line), c.decodes ? 1 + c.name.size() : std::string::npos) << c.name;
+        EXPECT_EQ(reg::key_name_end_at(line + "\n@=\"\xff]\"\n"), c.decodes ? 1 + c.name.size() : std::string::npos)
+            << c.name;
+    }
+    // A line that ends before any bracket, wherever its end falls in the eight bytes looked at.
+    for (const std::string name : {"ab", "1234567", "12345678", "1234567\\\\", "123456\\\\x", "1234567\\"}) {
+        EXPECT_EQ(reg::key_name_end_at("[" + name + "\n[Next] 1\n"), std::string::npos) << name;
     }
     // A bracket escaped where it would end the name leaves the line without an end.
     EXPECT_EQ(reg::key_name_end("[twelve bytes\\] 1"), std::string::npos);

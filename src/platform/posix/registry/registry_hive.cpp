@@ -216,8 +216,7 @@ void Hive::index_from(std::size_t offset) {
             start = previous_start;
         }
         section.begin = start;
-        const std::size_t eol = std::min(data.find('\n', section.key_line), data.size());
-        const std::size_t name_end = key_name_end(data.substr(section.key_line, eol - section.key_line));
+        const std::size_t name_end = key_name_end_at(data.substr(section.key_line));
         if (name_end != std::string_view::npos) {
             section.name_end = section.key_line + name_end;
         }

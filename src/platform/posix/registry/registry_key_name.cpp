@@ -72,41 +72,79 @@ std::size_t common_prefix(std::string_view a, std::string_view b) {
     return i;
 }
 
-// Whether no byte is past 0x7F, looked at eight at a time.
-bool all_ascii(std::string_view text) {
-    if (text.size() >= 8) {
-        // The last eight bytes overlap those before them, which does no harm here.
-        std::uint64_t bytes = 0;
-        for (std::size_t i = 0; i + 8 < text.size(); i += 8) {
-            std::memcpy(&bytes, text.data() + i, 8);
-            if ((bytes & kHighBits) != 0) return false;
+// What plain_name_end gives for a name it leaves to the byte-by-byte reading.
+constexpr std::size_t kNotPlain = std::string_view::npos - 1;
+
+// Where the name of the key line at the start of text ends (its ']'), when every byte before
+// that is plain ASCII and each backslash one of a pair (an escaped separator): the bulk of
+// every file. npos when the line ends first; kNotPlain when some other byte comes first.
+// Eight bytes are looked at a time, only those before the first ']' or line end counting.
+std::size_t plain_name_end(std::string_view text) {
+    const char* const bytes = text.data();
+    const std::size_t size = text.size();
+    std::size_t at = 1;
+    if (kLittleEndian) {
+        bool pending = false; // the word before ended with the first backslash of a pair
+        for (; at + 8 <= size; at += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, bytes + at, 8);
+            const std::uint64_t stops = bytes_equal(word, ']') | bytes_equal(word, '\n');
+            // The bytes before the first stop, as a mask of whole bytes.
+            const std::uint64_t before = stops == 0 ? ~std::uint64_t{0} : ((stops & (~stops + 1)) >> 7) - 1;
+            if ((word & kHighBits & before) != 0) return kNotPlain;
+            std::uint64_t backslashes = backslash_bytes(word) & before;
+            if (pending) {
+                if ((backslashes & 0x80) == 0) return kNotPlain;
+                backslashes &= ~std::uint64_t{0x80};
+                pending = false;
+            }
+            while (backslashes != 0) {
+                const std::uint64_t first = backslashes & (~backslashes + 1);
+                const std::uint64_t partner = first << 8;
+                if (partner == 0) {
+                    // The word's last byte, before any stop: its partner opens the next word.
+                    pending = true;
+                    break;
+                }
+                if ((backslashes & partner) == 0) return kNotPlain;
+                backslashes &= ~(first | partner);
+            }
+            if (stops != 0) {
+                const std::size_t stop = at + static_cast<std::size_t>(__builtin_ctzll(stops)) / 8;
+                return bytes[stop] == ']' ? stop : std::string_view::npos;
+            }
         }
-        std::memcpy(&bytes, text.data() + text.size() - 8, 8);
-        return (bytes & kHighBits) == 0;
+        if (pending) {
+            if (at >= size || bytes[at] != '\\') return kNotPlain;
+            ++at;
+        }
     }
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    for (; at < size; ++at) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (c == ']') return at;
+        if (c == '\n') return std::string_view::npos;
+        if (c >= 0x80) return kNotPlain;
+        if (c == '\\') {
+            if (at + 1 >= size || bytes[at + 1] != '\\') return kNotPlain;
+            ++at;
+        }
     }
-    return true;
+    return std::string_view::npos;
 }
 
 } // namespace
 
+std::size_t key_name_end_at(std::string_view text) {
+    if (text.empty() || text[0] != '[') return std::string_view::npos;
+    const std::size_t plain = plain_name_end(text);
+    if (plain != kNotPlain) return plain;
+    return key_name_end(text.substr(0, text.find('\n')));
+}
+
 std::size_t key_name_end(std::string_view line) {
     if (line.empty() || line[0] != '[') return std::string_view::npos;
-    // Most names hold no escape but the separator and no byte past 0x7F: then the first ']'
-    // ends them, found without a look at each byte.
-    if (const std::size_t close = line.find(']', 1);
-        close != std::string_view::npos && all_ascii(line.substr(1, close - 1))) {
-        bool separators_only = true;
-        for (std::size_t at = line.find('\\', 1); at < close; at = line.find('\\', at + 2)) {
-            if (line[at + 1] != '\\') {
-                separators_only = false;
-                break;
-            }
-        }
-        if (separators_only) return close;
-    }
+    // Most names hold no escape but the separator and no byte past 0x7F.
+    if (const std::size_t found = plain_name_end(line); found != kNotPlain) return found;
     bool plain = true;
     std::size_t i = 1;
     for (; i < line.size(); ++i) {

@@ -11,6 +11,10 @@ namespace vandrel::posix::reg {
 // Where the escaped name of a key line ends (the index of its closing ']' after the
 // opening '['); npos when the line holds no name that unescape() accepts.
 std::size_t key_name_end(std::string_view key_line);
+// The same for a key line at the start of text that goes on past the line's end (the rest of
+// the file): a name of plain ASCII and escaped separators is told in one look at its bytes,
+// without the line's end being looked for first.
+std::size_t key_name_end_at(std::string_view text);
 
 // The folded unit of a byte below 0x80 other than '\\', which stands for itself in a name.
 inline int fold_plain(unsigned char c) { return static_cast<unsigned>(c - 'A') < 26u ? c + 32 : c == 0 ? 1 : c; }

@@ -18,11 +18,14 @@ constexpr bool kLittleEndian = false;
 // Bit 7 of every byte.
 constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
 
-// Bit 7 of each byte of word that is a backslash (exactly: no carries between bytes).
-inline std::uint64_t backslash_bytes(std::uint64_t word) {
-    const std::uint64_t v = word ^ 0x5C5C5C5C5C5C5C5CULL;
+// Bit 7 of each byte of word that equals c (exactly: no carries between bytes).
+inline std::uint64_t bytes_equal(std::uint64_t word, unsigned char c) {
+    const std::uint64_t v = word ^ (0x0101010101010101ULL * c);
     return ~(((v & ~kHighBits) + ~kHighBits) | v) & kHighBits;
 }
+
+// Bit 7 of each byte of word that is a backslash.
+inline std::uint64_t backslash_bytes(std::uint64_t word) { return bytes_equal(word, '\\'); }
 
 } // namespace vandrel::posix::reg
 
