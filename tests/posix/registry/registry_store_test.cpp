@@ -108,6 +108,13 @@ TEST_F(RegistryStoreTest, AFileThatCouldNotBeReadFullyIsNeverReplaced) {
         EXPECT_EQ(boxes, 2);
         EXPECT_EQ(ReadText(UserReg()), text);
     }
+    // A hive of 4 GiB or more (here sparse), past what the index addresses, is not read either.
+    const std::string large = kUserHeader + "\n[Software\\\\X] 1\n\"v\"=\"1\"\n";
+    WriteText(UserReg(), large);
+    fs::resize_file(UserReg(), std::uintmax_t{1} << 32);
+    EXPECT_STREQ(ReadRegString("Software\\X", "v", HKEY_CURRENT_USER, "default"), "default");
+    EXPECT_FALSE(WriteRegString("Software\\Y", "v", HKEY_CURRENT_USER, "x"));
+    EXPECT_EQ(fs::file_size(UserReg()), std::uintmax_t{1} << 32);
     // A hive that cannot be read at all.
     fs::remove(UserReg());
     fs::create_directory(UserReg());

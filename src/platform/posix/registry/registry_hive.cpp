@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <tuple>
 
 #include "platform/posix/registry/registry_key_name.h"
@@ -148,6 +149,7 @@ Hive Hive::empty(std::string_view root_comment, bool win64) {
 }
 
 Hive::Hive(HiveText bytes) : bytes_(std::move(bytes)) {
+    if (bytes_.size() >= kTextLimit) throw std::bad_alloc();
     const std::string_view data(bytes_);
     saved_size_ = data.size();
     header_end_ = data.size();
@@ -201,7 +203,7 @@ void Hive::index_from(std::size_t offset) {
     for (std::size_t pos = next_key_line(data, offset == 0 ? 0 : offset - 1); pos != std::string_view::npos;
          pos = next_key_line(data, pos + 2)) {
         Section section;
-        section.key_line = pos + 1;
+        section.key_line = static_cast<std::uint32_t>(pos + 1);
         // Each section owns the blank lines just before its key line.
         std::size_t start = section.key_line;
         while (start > floor) {
@@ -215,19 +217,21 @@ void Hive::index_from(std::size_t offset) {
             if (previous_start < floor) break;
             start = previous_start;
         }
-        section.begin = start;
+        section.begin = static_cast<std::uint32_t>(start);
         const std::size_t name_end = key_name_end_at(data.substr(section.key_line));
         if (name_end != std::string_view::npos) {
-            section.name_end = section.key_line + name_end;
+            section.name_end = static_cast<std::uint32_t>(section.key_line + name_end);
         }
         sections_.push_back(section);
         floor = section.key_line + 1;
     }
     const std::size_t count = sections_.size();
-    for (std::size_t i = first_new; i < count; ++i) sections_[i].end = i + 1 < count ? sections_[i + 1].begin : data.size();
+    for (std::size_t i = first_new; i < count; ++i) {
+        sections_[i].end = i + 1 < count ? sections_[i + 1].begin : static_cast<std::uint32_t>(data.size());
+    }
     const std::size_t next_begin = count > first_new ? sections_[first_new].begin : data.size();
     if (first_new > 0) {
-        sections_[first_new - 1].end = next_begin;
+        sections_[first_new - 1].end = static_cast<std::uint32_t>(next_begin);
     } else {
         header_end_ = next_begin;
     }
@@ -837,11 +841,14 @@ std::u16string Hive::spelled(std::u16string_view path) const {
 
 std::size_t Hive::add_section(std::u16string_view path, std::int64_t now_ns, std::string_view lines) {
     const std::size_t offset = bytes_.size();
+    const std::string key_line = format_key_line(path, now_ns / 1000000000);
+    const std::string time_line = format_time_line(now_ns);
+    if (key_line.size() + time_line.size() + lines.size() + 2 >= kTextLimit - offset) throw std::bad_alloc();
     // A last line without its end (a file cut short) is ended first.
     if (!bytes_.empty() && bytes_.back() != '\n') bytes_ += '\n';
     bytes_ += '\n';
-    bytes_ += format_key_line(path, now_ns / 1000000000);
-    bytes_ += format_time_line(now_ns);
+    bytes_ += key_line;
+    bytes_ += time_line;
     bytes_ += lines;
     index_from(offset);
     changes_[sections_.size() - 1].changed_ns = now_ns;
@@ -986,7 +993,7 @@ void Hive::render_merged(const std::vector<std::size_t>& group, std::string& out
         out += format_key_line(path_of(first), changed_ns / 1000000000);
         out += format_time_line(changed_ns);
     } else {
-        const std::size_t eol = std::min(data.find('\n', last.key_line), last.end);
+        const std::size_t eol = std::min<std::size_t>(data.find('\n', last.key_line), last.end);
         out += '[';
         out += name_of(first);
         out += data.substr(last.name_end, eol - last.name_end);

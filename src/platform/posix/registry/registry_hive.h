@@ -38,7 +38,12 @@ class Hive {
 public:
     // A hive with no keys, written with this header when saved.
     static Hive empty(std::string_view root_comment, bool win64);
+    // A hive's text is shorter than this: its index holds 32-bit offsets. Nothing in use
+    // comes near it (Wine's own files are a few megabytes).
+    static constexpr std::size_t kTextLimit = 0xFFFFFFFFu;
+
     // Indexes a file's bytes. A file that does not begin with Wine's header holds no keys.
+    // Throws std::bad_alloc for text of kTextLimit bytes or more (the store reads no such file).
     explicit Hive(HiveText bytes);
     explicit Hive(std::string_view bytes) : Hive(HiveText(bytes)) {}
 
@@ -123,13 +128,14 @@ private:
     struct Body {
         std::vector<Line> lines; // after the key line
     };
-    // Four offsets, so that the index of a large hive takes few pages; what changes in
-    // memory is kept apart, for the few sections it happens to.
+    // Four 32-bit offsets (the text stays shorter than kTextLimit), so that the index of a
+    // large hive takes few pages; what changes in memory is kept apart, for the few
+    // sections it happens to.
     struct Section {
-        std::size_t begin = 0;    // raw range in bytes_, the blank lines before the key line included
-        std::size_t key_line = 0;
-        std::size_t end = 0;
-        std::size_t name_end = 0; // the key line's closing ']' (the escaped name starts after its '['); 0: none
+        std::uint32_t begin = 0;    // raw range in bytes_, the blank lines before the key line included
+        std::uint32_t key_line = 0;
+        std::uint32_t end = 0;
+        std::uint32_t name_end = 0; // the key line's closing ']' (the escaped name starts after its '['); 0: none
         // Whether the key line could be read (a key line starts after a line end, so its ']' is never at 0).
         bool named() const { return name_end != 0; }
     };
@@ -159,7 +165,8 @@ private:
     // child, when not 0, is where the path's last part starts below a parent.
     KeyRef search(std::u16string_view path, bool folded, std::size_t child = 0) const;
     bool has_descendants(std::u16string_view folded) const;
-    // Adds a key section at the end of bytes_; gives its index.
+    // Adds a key section at the end of bytes_; gives its index. Throws std::bad_alloc, with
+    // the hive unchanged, when the text would reach kTextLimit.
     std::size_t add_section(std::u16string_view path, std::int64_t now_ns, std::string_view lines = {});
     void render_merged(const std::vector<std::size_t>& group, std::string& out) const;
     // The sub key names, and their places when places is given.

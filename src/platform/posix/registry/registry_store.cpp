@@ -69,7 +69,8 @@ bool prefix_is_win64(const std::string& prefix) {
 
 // The file's bytes, read straight into the hive's text (its room is not zeroed first).
 bool read_all(int fd, HiveText& bytes, struct stat& info) {
-    if (syscalls().fstat(fd, &info) != 0) return false;
+    // A hive's text is kept shorter than Hive::kTextLimit; a larger file is not read.
+    if (syscalls().fstat(fd, &info) != 0 || static_cast<std::uint64_t>(info.st_size) >= Hive::kTextLimit) return false;
     // One byte more than the size, so that the read that finds the end needs no larger copy.
     bytes.resize_for_overwrite(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t done = 0;
@@ -82,6 +83,7 @@ bool read_all(int fd, HiveText& bytes, struct stat& info) {
         }
         if (got == 0) break;
         done += static_cast<std::size_t>(got);
+        if (done >= Hive::kTextLimit) return false;
     }
     bytes.resize_for_overwrite(done);
     return true;
