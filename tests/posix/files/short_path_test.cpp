@@ -155,32 +155,45 @@ TEST_F(ShortPathTest, ShortNamesStayAsOnDiskOthersAreGenerated) {
 }
 
 TEST_F(ShortPathTest, GeneratedNamesAreUniqueStableAndNameTheirFileAgain) {
-    std::vector<std::string> names = {"Program Files", "Program Data", "Program files (x86)", "Progr am",
-                                      "PROGRA~1", "progra~2.exe", "a.b.c.exe", ".profile", "name.longext",
-                                      "x+y=z[1].exe", "   .exe", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac.exe",
-                                      "\xce\xa9mega.exe", "\xe4\xb8\xad\xe6\x96\x87.txt"};
-    for (int i = 0; i < 300; ++i) names.push_back("Program Files " + std::to_string(i));
-    for (const std::string& name : names) sandbox.WriteFile(name, "x");
-
-    std::set<std::string> seen;
+    const std::vector<std::string> special = {"Program Files", "Program Data", "Program files (x86)", "Progr am",
+                                              "PROGRA~1", "progra~2.exe", "a.b.c.exe", ".profile", "name.longext",
+                                              "x+y=z[1].exe", "   .exe", "\xc3\xa9t\xc3\xa9 \xe2\x82\xac.exe",
+                                              "\xce\xa9mega.exe", "\xe4\xb8\xad\xe6\x96\x87.txt"};
+    // In a small folder, searched name by name, and in a large one, indexed.
+    std::vector<std::string> large = special;
+    for (int i = 0; i < 300; ++i) large.push_back("Program Files " + std::to_string(i));
+    const std::vector<std::pair<std::string, std::vector<std::string>>> folders = {{"small\\", special},
+                                                                                  {"", large}};
+    for (const auto& [folder, names] : folders) {
+        const std::string host_folder = folder.empty() ? std::string() : folder.substr(0, folder.size() - 1) + "/";
+        for (const std::string& name : names) sandbox.WriteFile(host_folder + name, "x");
+    }
     std::vector<std::string> first;
-    for (const std::string& name : names) {
-        const auto found = resolve_path(wide_of(sandbox.WinPath()) + wide_of(name));
-        ASSERT_TRUE(found) << name;
-        const std::string short_name = found->short_name(found->name_count() - 1);
-        EXPECT_TRUE(vandrel::posix::is_valid_short_name(std::u16string(short_name.begin(), short_name.end())))
-            << name << " -> " << short_name;
-        EXPECT_TRUE(seen.insert(lower(short_name)).second) << name << " -> " << short_name;
-        // The lower-cased short path names the same file again.
-        EXPECT_TRUE(same_file(lower(found->short_path()), sandbox.HostPath(name))) << name << " -> " << short_name;
-        first.push_back(short_name);
+    for (const auto& [folder, names] : folders) {
+        const std::string host_folder = folder.empty() ? std::string() : folder.substr(0, folder.size() - 1) + "/";
+        std::set<std::string> seen;
+        for (const std::string& name : names) {
+            const auto found = resolve_path(wide_of(sandbox.WinPath(folder)) + wide_of(name));
+            ASSERT_TRUE(found) << name;
+            const std::string short_name = found->short_name(found->name_count() - 1);
+            EXPECT_TRUE(vandrel::posix::is_valid_short_name(std::u16string(short_name.begin(), short_name.end())))
+                << name << " -> " << short_name;
+            EXPECT_TRUE(seen.insert(lower(short_name)).second) << name << " -> " << short_name;
+            // The lower-cased short path names the same file again.
+            EXPECT_TRUE(same_file(lower(found->short_path()), sandbox.HostPath(host_folder + name)))
+                << name << " -> " << short_name;
+            first.push_back(short_name);
+        }
     }
     // Deterministic: a cold cache gives the same names.
     clear_folder_listings();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto found = resolve_path(wide_of(sandbox.WinPath()) + wide_of(names[i]));
-        ASSERT_TRUE(found);
-        EXPECT_EQ(found->short_name(found->name_count() - 1), first[i]) << names[i];
+    std::size_t at = 0;
+    for (const auto& [folder, names] : folders) {
+        for (const std::string& name : names) {
+            const auto found = resolve_path(wide_of(sandbox.WinPath(folder)) + wide_of(name));
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->short_name(found->name_count() - 1), first[at++]) << name;
+        }
     }
 }
 

@@ -30,49 +30,72 @@ bool is_lower_ascii(std::u16string_view name) {
 
 FolderListing::FolderListing(std::vector<DiskName> names) {
     std::sort(names.begin(), names.end(), [](const DiskName& a, const DiskName& b) { return a.name < b.name; });
-    // Room for every name at once: the indexes are not grown name by name.
-    std::vector<std::u16string> folded;
-    folded.reserve(names.size());
+    // Room for every name at once: nothing is grown name by name.
+    folded_.reserve(names.size());
     entries_.reserve(names.size());
     for (DiskName& name : names) {
         auto wide = utf8_to_utf16(name.name);
         if (!wide || wide->empty() || !spellable_by_windows(*wide)) continue;
-        folded.push_back(fold_upper(*wide));
+        folded_.push_back(fold_upper(*wide));
         entries_.push_back(
             FolderEntry{std::move(name.name), std::move(*wide), std::string(), name.plain_folder, name.plain_file});
     }
+    const bool indexed = entries_.size() >= kIndexedFrom;
 
     // Every folded long name is taken, so no generated name can equal another file's name.
-    std::unordered_map<std::u16string, std::size_t> group_size;
+    // A small folder counts and checks them name by name.
+    std::unordered_map<std::u16string_view, std::size_t> group_size;
     std::unordered_set<std::u16string> taken;
-    group_size.reserve(entries_.size());
-    taken.reserve(entries_.size() * 2);
-    by_wide_.reserve(entries_.size());
-    by_folded_.reserve(entries_.size());
-    by_short_.reserve(entries_.size());
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        by_wide_.emplace(entries_[i].wide, i);
-        by_folded_.emplace(folded[i], i);
-        ++group_size[folded[i]];
-        taken.insert(folded[i]);
+    if (indexed) {
+        group_size.reserve(entries_.size());
+        taken.reserve(entries_.size() * 2);
+        for (const std::u16string& folded : folded_) {
+            ++group_size[folded];
+            taken.insert(folded);
+        }
     }
+    std::vector<std::u16string> generated;  // a small folder's generated names, folded
+    const auto size_of_group = [&](std::size_t i) {
+        if (indexed) return group_size[folded_[i]];
+        return static_cast<std::size_t>(std::count(folded_.begin(), folded_.end(), folded_[i]));
+    };
+    const auto take = [&](std::u16string folded) {
+        if (indexed) return taken.insert(std::move(folded)).second;
+        if (std::find(folded_.begin(), folded_.end(), folded) != folded_.end() ||
+            std::find(generated.begin(), generated.end(), folded) != generated.end()) {
+            return false;
+        }
+        generated.push_back(std::move(folded));
+        return true;
+    };
+    folded_short_.reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         FolderEntry& entry = entries_[i];
         // An 8.3 name stays as on disk, unless another name differs from it
         // only in case: then only the all-lower-case one may stay, because the
         // lower-cased short path must name the same file again.
-        if (is_valid_short_name(entry.wide) && (group_size[folded[i]] == 1 || is_lower_ascii(entry.wide))) {
+        if (is_valid_short_name(entry.wide) && (size_of_group(i) == 1 || is_lower_ascii(entry.wide))) {
             entry.short_name = utf16_to_ansi(entry.wide);
         } else {
             for (std::uint32_t salt = 0;; ++salt) {
-                std::string candidate = make_short_name(folded[i], salt);
-                if (taken.insert(ansi_to_utf16(candidate)).second) {
+                std::string candidate = make_short_name(folded_[i], salt);
+                if (take(ansi_to_utf16(candidate))) {
                     entry.short_name = std::move(candidate);
                     break;
                 }
             }
         }
-        by_short_.emplace(fold_upper(ansi_to_utf16(entry.short_name)), i);
+        folded_short_.push_back(fold_upper(ansi_to_utf16(entry.short_name)));
+    }
+    if (indexed) {
+        by_wide_.reserve(entries_.size());
+        by_folded_.reserve(entries_.size());
+        by_short_.reserve(entries_.size());
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            by_wide_.emplace(entries_[i].wide, i);
+            by_folded_.emplace(folded_[i], i);
+            by_short_.emplace(folded_short_[i], i);
+        }
     }
     // Each name is held on disk, wide, folded and short, with the nodes of three indexes.
     bytes_ = sizeof(*this);
@@ -81,7 +104,22 @@ FolderListing::FolderListing(std::vector<DiskName> names) {
     }
 }
 
+const FolderEntry* FolderListing::find_in_order(std::u16string_view component) const {
+    for (const FolderEntry& entry : entries_) {
+        if (entry.wide == component) return &entry;
+    }
+    const std::u16string folded = fold_upper(component);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (folded_[i] == folded) return &entries_[i];
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (folded_short_[i] == folded) return &entries_[i];
+    }
+    return nullptr;
+}
+
 const FolderEntry* FolderListing::find(std::u16string_view component) const {
+    if (entries_.size() < kIndexedFrom) return find_in_order(component);
     if (auto exact = by_wide_.find(component); exact != by_wide_.end()) {
         return &entries_[exact->second];
     }

@@ -41,11 +41,20 @@ public:
     std::size_t bytes() const { return bytes_; }
 
 private:
+    // A folder of this many names or fewer is searched name by name, without indexes.
+    static constexpr std::size_t kIndexedFrom = 17;
+
+    const FolderEntry* find_in_order(std::u16string_view component) const;
+
     std::vector<FolderEntry> entries_;  // sorted by their bytes on disk
-    // Keyed by views of the wide names in entries_, which never change after construction.
+    // At the same positions: each long name and each 8.3 name in upper case.
+    std::vector<std::u16string> folded_;
+    std::vector<std::u16string> folded_short_;
+    // For a larger folder: keyed by views of the names above, which never change after
+    // construction; the first of several entries under one key is kept, as in order.
     std::unordered_map<std::u16string_view, std::size_t> by_wide_;
-    std::unordered_map<std::u16string, std::size_t> by_folded_;
-    std::unordered_map<std::u16string, std::size_t> by_short_;
+    std::unordered_map<std::u16string_view, std::size_t> by_folded_;
+    std::unordered_map<std::u16string_view, std::size_t> by_short_;
     std::size_t bytes_ = 0;
 };
 
