@@ -15,7 +15,7 @@ enum Field : std::uint8_t {
 };
 
 struct Rule {
-    const char* needle;  // lower case, found anywhere in the string
+    const char* needle;  // lower-case ASCII, found anywhere in the string
     std::uint8_t fields;
     const char* family;  // null: no browser
 };
@@ -63,8 +63,7 @@ constexpr Rule kRules[] = {
 };
 
 bool rule_matches(const Rule& rule, const VersionStrings& lower) {
-    const WideString needle = Wide(rule.needle);
-    auto holds = [&needle](const WideString& text) { return text.find(needle) != WideString::npos; };
+    auto holds = [&rule](const WideString& text) { return HoldsAscii(text, rule.needle); };
     return ((rule.fields & kProduct) != 0 && holds(lower.product)) ||
            ((rule.fields & kCompany) != 0 && holds(lower.company)) ||
            ((rule.fields & kDescription) != 0 && holds(lower.description)) ||

@@ -1,15 +1,13 @@
 // The channel rules: one small table per place a channel shows.
 #include "inventory/channel.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
 
 namespace vandrel::inventory {
 namespace {
 
 struct Mark {
-    const char* text;  // lower case
+    const char* text;  // lower-case ASCII
     const char* channel;
 };
 
@@ -27,17 +25,10 @@ WideString lower_without_spaces(const WideString& text) {
     return out;
 }
 
-// The marks are ASCII: compared with the text's units as they stand, with no wide copy of each.
-bool same_unit(WCHAR unit, char mark) { return unit == static_cast<WCHAR>(static_cast<unsigned char>(mark)); }
-
-bool equals_mark(WideView text, const char* mark) {
-    return text.size() == std::strlen(mark) && std::equal(text.begin(), text.end(), mark, same_unit);
-}
-
 template <std::size_t N>
 std::string exact(WideView lower, const Mark (&marks)[N]) {
     for (const Mark& mark : marks) {
-        if (equals_mark(lower, mark.text)) return mark.channel;
+        if (EqualsAscii(lower, mark.text)) return mark.channel;
     }
     return {};
 }
@@ -45,15 +36,13 @@ std::string exact(WideView lower, const Mark (&marks)[N]) {
 template <std::size_t N>
 std::string contained(const WideString& lower, const Mark (&marks)[N]) {
     for (const Mark& mark : marks) {
-        const char* const end = mark.text + std::strlen(mark.text);
-        if (std::search(lower.begin(), lower.end(), mark.text, end, same_unit) != lower.end()) return mark.channel;
+        if (HoldsAscii(lower, mark.text)) return mark.channel;
     }
     return {};
 }
 
-bool ends_with(const WideString& text, const char* suffix) {
-    const std::size_t length = std::strlen(suffix);
-    return text.size() >= length && equals_mark(WideView(text).substr(text.size() - length), suffix);
+bool ends_with(const WideString& text, std::string_view suffix) {
+    return text.size() >= suffix.size() && EqualsAscii(WideView(text).substr(text.size() - suffix.size()), suffix);
 }
 
 // A letter followed by a digit in a version string ("62.0a1", "129.0b5").

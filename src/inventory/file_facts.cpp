@@ -21,10 +21,22 @@ const void* query(const void* block, const WideString& sub_block, UINT& length) 
     return found;
 }
 
+// "\StringFileInfo\<table>\<name>", built in one string: the names are ASCII.
+WideString string_path(const WideString& table, const char* name) {
+    static constexpr char kFront[] = "\\StringFileInfo\\";
+    WideString path;
+    path.reserve(sizeof kFront + table.size() + std::strlen(name));
+    for (const char* c = kFront; *c != '\0'; ++c) path += static_cast<WCHAR>(*c);
+    path += table;
+    path += '\\';
+    for (const char* c = name; *c != '\0'; ++c) path += static_cast<WCHAR>(*c);
+    return path;
+}
+
 // A string of a string table, up to its NUL or its stated length.
 WideString query_string(const void* block, const WideString& table, const char* name) {
     UINT length = 0;
-    const auto* text = static_cast<const WCHAR*>(query(block, Wide("\\StringFileInfo\\") + table + Wide("\\") + Wide(name), length));
+    const auto* text = static_cast<const WCHAR*>(query(block, string_path(table, name), length));
     if (text == nullptr) return {};
     std::size_t size = 0;
     while (size < length && text[size] != 0) ++size;

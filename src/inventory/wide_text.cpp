@@ -144,4 +144,18 @@ WideView TrimView(WideView text) {
 
 WideString Trim(const WideString& text) { return WideString(TrimView(text)); }
 
+namespace {
+
+bool same_unit(WCHAR unit, char ascii) { return unit == static_cast<WCHAR>(static_cast<unsigned char>(ascii)); }
+
+} // namespace
+
+bool EqualsAscii(WideView text, std::string_view ascii) {
+    return text.size() == ascii.size() && std::equal(text.begin(), text.end(), ascii.begin(), same_unit);
+}
+
+bool HoldsAscii(WideView text, std::string_view ascii) {
+    return std::search(text.begin(), text.end(), ascii.begin(), ascii.end(), same_unit) != text.end();
+}
+
 } // namespace vandrel::inventory

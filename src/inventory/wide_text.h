@@ -28,6 +28,9 @@ bool StartsWithNoCase(const WideString& text, const WideString& prefix);
 bool EndsWithNoCase(const WideString& text, const WideString& suffix);
 // Whether text holds needle (given in lower case) in any case.
 bool ContainsLower(const WideString& text, const WideString& lower_needle);
+// Whether text is, or holds, an ASCII constant unit for unit (no wide copy of it is made).
+bool EqualsAscii(WideView text, std::string_view ascii);
+bool HoldsAscii(WideView text, std::string_view ascii);
 
 // Leading and trailing white space (tab, line breaks, space) removed.
 WideString Trim(const WideString& text);
