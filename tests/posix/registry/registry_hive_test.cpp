@@ -454,6 +454,12 @@ TEST(RegistryHive, LookupsBelowAFoundKeyMatchTheWholePathsLookups) {
 
 namespace {
 
+std::vector<std::u16string> NamesOf(const Hive::SubKeyList& list) {
+    std::vector<std::u16string> names;
+    for (std::size_t i = 0; i < list.size(); ++i) names.emplace_back(list.name(i));
+    return names;
+}
+
 // Each sub key's place in a shared list is where find puts that key: keys with several
 // sections (spelt alike or not, one added out of order), keys that only their sub keys
 // imply, names past ASCII and names escaped.
@@ -465,18 +471,19 @@ TEST(RegistryHive, SubKeyListsTellWhereEachSubKeyIs) {
     for (const std::u16string path : {u"P", u"", u"Q", u"P\\a", u"P\\B"}) {
         SCOPED_TRACE(std::string(path.begin(), path.end()));
         const auto list = hive.sub_key_list(hive.find(path), path);
-        EXPECT_EQ(list->names, hive.sub_keys(path));
-        ASSERT_EQ(list->places.size(), list->names.size());
-        for (std::size_t i = 0; i < list->names.size(); ++i) {
+        EXPECT_EQ(NamesOf(*list), hive.sub_keys(path));
+        ASSERT_EQ(list->places.size(), list->size());
+        for (std::size_t i = 0; i < list->size(); ++i) {
             const auto place = list->places[i];
-            const auto found = hive.find(path.empty() ? list->names[i] : path + u"\\" + list->names[i]);
+            const std::u16string name(list->name(i));
+            const auto found = hive.find(path.empty() ? name : path + u"\\" + name);
             EXPECT_EQ(place.first, found.first) << i;
             EXPECT_EQ(place.last, found.last) << i;
             EXPECT_TRUE(place.exists);
             EXPECT_TRUE(found.exists);
         }
     }
-    const auto p = hive.sub_key_list(hive.find(u"P"), u"P")->names;
+    const auto p = NamesOf(*hive.sub_key_list(hive.find(u"P"), u"P"));
     EXPECT_EQ(p, (std::vector<std::u16string>{u"a", u"B", u"c", u"dA", u"\xe9", u"\xea"}));
     // The key of three sections reads from each of them.
     const auto a = hive.sub_key_list(hive.find(u"P"), u"P")->places[0];
@@ -563,8 +570,8 @@ TEST(RegistryHive, KeptSubKeyListsAndValuesFollowChanges) {
                         "\n[P\\\\\\xe9] 1\n\n[P\\\\A] 1\n\"v\"=\"cut\n");
     const auto key = hive.find(u"P");
     const auto names = hive.sub_key_list(key, u"P");
-    EXPECT_EQ(names->names, (std::vector<std::u16string>{u"a", u"B", u"c", u"\xe9"}));
-    EXPECT_EQ(names->names, hive.sub_keys(u"P"));
+    EXPECT_EQ(NamesOf(*names), (std::vector<std::u16string>{u"a", u"B", u"c", u"\xe9"}));
+    EXPECT_EQ(NamesOf(*names), hive.sub_keys(u"P"));
     EXPECT_EQ(hive.sub_key_list(key, u"P"), names); // the same list, shared
     // The value of a key whose later section holds a line that does not parse.
     const auto a = hive.find(u"p\\A");
@@ -575,8 +582,8 @@ TEST(RegistryHive, KeptSubKeyListsAndValuesFollowChanges) {
     hive.create_key(u"P\\D", kNow);
     hive.set_value(u"P\\a", u"v", sz(u"second"), kNow);
     const auto again = hive.find(u"P");
-    EXPECT_EQ(hive.sub_key_list(again, u"P")->names, (std::vector<std::u16string>{u"a", u"B", u"c", u"D", u"\xe9"}));
-    EXPECT_EQ(names->names, (std::vector<std::u16string>{u"a", u"B", u"c", u"\xe9"})); // a list handed out stays
+    EXPECT_EQ(NamesOf(*hive.sub_key_list(again, u"P")), (std::vector<std::u16string>{u"a", u"B", u"c", u"D", u"\xe9"}));
+    EXPECT_EQ(NamesOf(*names), (std::vector<std::u16string>{u"a", u"B", u"c", u"\xe9"})); // a list handed out stays
     EXPECT_EQ(hive.find_value(hive.find(u"P\\a"), u"v")->bytes, sz(u"second").bytes);
 }
 

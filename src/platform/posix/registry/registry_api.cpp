@@ -32,7 +32,7 @@ std::u16string_view wide_name(LPCSTR name) {
 
 // An ANSI name into the buffer with its NUL; the length without it, as Windows counts.
 // ASCII, the common case, is copied unit by unit without a converted copy.
-LONG copy_name(const std::u16string& name, LPSTR buffer, LPDWORD length) {
+LONG copy_name(std::u16string_view name, LPSTR buffer, LPDWORD length) {
     if (length == nullptr) return ERROR_INVALID_PARAMETER;
     if (is_ascii(name)) {
         if (buffer == nullptr || *length <= name.size()) {

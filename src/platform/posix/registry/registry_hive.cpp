@@ -547,27 +547,30 @@ std::shared_ptr<const Hive::SubKeyList> Hive::sub_key_list(const KeyRef& key, st
     if (const auto it = sub_key_lists_.find(id); it != sub_key_lists_.end()) return it->second;
     if (sub_key_lists_.size() >= kMaxLists) sub_key_lists_.clear();
     auto list = std::make_shared<SubKeyList>();
-    list->names = list_sub_keys(key, path, &list->places);
+    list_sub_keys(key, path, *list, true);
     std::shared_ptr<const SubKeyList> shared = std::move(list);
     sub_key_lists_.emplace(id, shared);
     return shared;
 }
 
 std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_view path) const {
-    return list_sub_keys(key, path, nullptr);
+    SubKeyList list;
+    list_sub_keys(key, path, list, false);
+    std::vector<std::u16string> names;
+    names.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) names.emplace_back(list.name(i));
+    return names;
 }
 
-std::vector<std::u16string> Hive::list_sub_keys(const KeyRef& key, std::u16string_view path,
-                                                std::vector<KeyRef>* places) const {
-    std::vector<std::u16string> names;
+void Hive::list_sub_keys(const KeyRef& key, std::u16string_view path, SubKeyList& names, bool places) const {
     // A sub key's place is where search would find it: its own sections, all of one folded
     // name and so side by side, come before its descendants; a sub key that only its
     // descendants imply stands, with no sections, where the first of them does.
     const auto first_seen = [&](std::size_t at, bool own) {
-        if (places != nullptr) places->push_back(KeyRef{at, own ? at + 1 : at, true});
+        if (places) names.places.push_back(KeyRef{at, own ? at + 1 : at, true});
     };
     const auto seen_again = [&](std::size_t at, bool own) {
-        if (places != nullptr && own && places->back().last == at) places->back().last = at + 1;
+        if (places && own && names.places.back().last == at) names.places.back().last = at + 1;
     };
     const std::u16string prefix = with_separator(fold_path(path));
     std::u16string last_folded, folded;
@@ -612,13 +615,16 @@ std::vector<std::u16string> Hive::list_sub_keys(const KeyRef& key, std::u16strin
                 folded[i - start] = static_cast<char16_t>(static_cast<unsigned>(c - 'A') < 26u ? c + 32 : c == 0 ? 1 : c);
             }
             const bool own = plain == escaped.size();
-            if (!names.empty() && folded == last_folded) {
+            if (names.size() > 0 && folded == last_folded) {
                 seen_again(at, own);
                 continue;
             }
             last_folded = folded;
-            names.emplace_back(escaped.begin() + static_cast<std::ptrdiff_t>(start),
-                               escaped.begin() + static_cast<std::ptrdiff_t>(plain));
+            // Plain ASCII: each byte is its unit.
+            for (std::size_t i = start; i < plain; ++i) {
+                names.text += static_cast<char16_t>(static_cast<unsigned char>(escaped[i]));
+            }
+            names.ends.push_back(names.text.size());
             first_seen(at, own);
             continue;
         }
@@ -635,16 +641,15 @@ std::vector<std::u16string> Hive::list_sub_keys(const KeyRef& key, std::u16strin
         if (folded.empty()) continue; // an empty component
         child = escaped.substr(0, start + stop);
         const bool own = unit < 0;
-        if (!names.empty() && folded == last_folded) {
+        if (names.size() > 0 && folded == last_folded) {
             seen_again(at, own);
             continue;
         }
         last_folded = folded;
         std::size_t end = 0;
-        names.push_back(unescape(escaped.substr(start, stop), '\0', end).value_or(std::u16string()));
+        names.add(unescape(escaped.substr(start, stop), '\0', end).value_or(std::u16string()));
         first_seen(at, own);
     }
-    return names;
 }
 
 std::optional<ValueData> Hive::value(const KeyRef& range, std::u16string_view name) const {

@@ -73,10 +73,22 @@ public:
     std::vector<std::u16string> sub_keys(std::u16string_view path) const;
     std::vector<std::u16string> sub_keys(const KeyRef& key, std::u16string_view path) const;
     // The sub key names and, at the same positions, where each sub key stands in the index
-    // (what find gives for the key's path and that name).
+    // (what find gives for the key's path and that name). The names are held one after
+    // another in one string, not one allocation each: a key may have thousands.
     struct SubKeyList {
-        std::vector<std::u16string> names;
+        std::u16string text;
+        std::vector<std::size_t> ends; // where each name ends in text
         std::vector<KeyRef> places;
+
+        std::size_t size() const { return ends.size(); }
+        std::u16string_view name(std::size_t index) const {
+            const std::size_t begin = index == 0 ? 0 : ends[index - 1];
+            return std::u16string_view(text).substr(begin, ends[index] - begin);
+        }
+        void add(std::u16string_view name) {
+            text += name;
+            ends.push_back(text.size());
+        }
     };
     // The list shared, for a key that exists: remembered while the index is unchanged, so
     // the walks of one key share it.
@@ -169,9 +181,8 @@ private:
     // the hive unchanged, when the text would reach kTextLimit.
     std::size_t add_section(std::u16string_view path, std::int64_t now_ns, std::string_view lines = {});
     void render_merged(const std::vector<std::size_t>& group, std::string& out) const;
-    // The sub key names, and their places when places is given.
-    std::vector<std::u16string> list_sub_keys(const KeyRef& key, std::u16string_view path,
-                                              std::vector<KeyRef>* places) const;
+    // The sub key names, and their places when places is true.
+    void list_sub_keys(const KeyRef& key, std::u16string_view path, SubKeyList& list, bool places) const;
 
     HiveText bytes_;
     std::size_t saved_size_ = 0;  // bytes_ up to here are in the file

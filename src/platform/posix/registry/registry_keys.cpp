@@ -73,7 +73,7 @@ std::optional<Hive::KeyRef> listed_place(KeyCache& cache, std::uint64_t generati
     if (!cache.sub_keys || cache.generation != generation) return std::nullopt;
     const Hive::SubKeyList& list = *cache.sub_keys;
     for (const std::size_t at : {cache.next_open, cache.enumerated}) {
-        if (at < list.names.size() && same_key_name(list.names[at], name)) {
+        if (at < list.size() && same_key_name(list.name(at), name)) {
             cache.next_open = at + 1;
             return list.places[at];
         }
@@ -125,7 +125,7 @@ LONG usable(HKEY handle, REGSAM needed, std::shared_ptr<OpenKey>& key) {
 }
 
 LONG name_at(const std::shared_ptr<const Hive::SubKeyList>& names, DWORD index, SubKeyName& name) {
-    if (index >= names->names.size()) return ERROR_NO_MORE_ITEMS;
+    if (index >= names->size()) return ERROR_NO_MORE_ITEMS;
     name.list = names;
     name.index = index;
     return ERROR_SUCCESS;

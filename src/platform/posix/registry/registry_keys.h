@@ -22,7 +22,7 @@ LONG open_key(HKEY root, std::u16string_view sub_key, REGSAM access, bool create
 struct SubKeyName {
     std::shared_ptr<const Hive::SubKeyList> list;
     std::size_t index = 0;
-    const std::u16string& get() const { return list->names[index]; }
+    std::u16string_view get() const { return list->name(index); }
 };
 // The name of the sub key at an index, in Wine's order.
 LONG sub_key_name(HKEY handle, DWORD index, SubKeyName& name);

@@ -34,9 +34,10 @@ LONG copy_data(const reg::ValueData& value, LPBYTE data, LPDWORD data_length) {
 }
 
 // A name into a buffer of *length units: with its NUL, or ERROR_MORE_DATA and nothing written.
-LONG copy_name(const std::u16string& name, LPWSTR buffer, LPDWORD length) {
+LONG copy_name(std::u16string_view name, LPWSTR buffer, LPDWORD length) {
     if (name.size() >= *length) return ERROR_MORE_DATA;
-    std::memcpy(buffer, name.c_str(), (name.size() + 1) * sizeof(WCHAR));
+    std::memcpy(buffer, name.data(), name.size() * sizeof(WCHAR));
+    buffer[name.size()] = 0;
     *length = static_cast<DWORD>(name.size());
     return ERROR_SUCCESS;
 }
