@@ -113,7 +113,7 @@ public:
         }
         folder->listing = std::make_shared<const FolderListing>(std::move(names));
         if (!folder->watched) {
-            folder->chain.clear();
+            folder->chain.reset();
             folder->watch = -1;
             folder->real.clear();
         }
@@ -144,8 +144,8 @@ public:
         file->read_only = (info.st_mode & S_IWUSR) == 0;
         file->watched = true;
         file->watch = watch;
-        file->chain = parent->chain;
-        file->chain.push_back(WatchedLookup{parent->watch, std::string(name)});
+        file->chain = std::make_shared<const WayStep>(
+            WayStep{WatchedLookup{parent->watch, std::string(name)}, parent->chain});
         put(file);
         return EntryAttributes{false, file->read_only, file->serial};
     }
@@ -189,8 +189,8 @@ private:
         std::string real = folder.host;
         if (parent != nullptr && parent->watched && plain_folder) {
             // A plain folder named in a watched listing: the parent's way and that name.
-            folder.chain = parent->chain;
-            folder.chain.push_back(WatchedLookup{parent->watch, std::string(name)});
+            folder.chain = std::make_shared<const WayStep>(
+                WayStep{WatchedLookup{parent->watch, std::string(name)}, parent->chain});
         } else if (!trace(folder.host, folder.chain, real, added)) {
             return false;
         }
@@ -203,7 +203,8 @@ private:
 
     // Follows host as the system resolves it, watching each folder before a
     // name is looked up in it, and gives the folder it ends at without links.
-    bool trace(const std::string& host, std::vector<WatchedLookup>& chain, std::string& real, std::vector<int>& added) {
+    bool trace(const std::string& host, std::shared_ptr<const WayStep>& chain, std::string& real,
+               std::vector<int>& added) {
         std::vector<std::string> todo;
         push_components(host, todo);
         std::string folder = "/";
@@ -231,7 +232,8 @@ private:
             const int watch = link ? watch_.add(folder) : watch_.add(next, FolderWatch::Kind::way);
             if (watch < 0) return false;
             added.push_back(watch);
-            chain.push_back(WatchedLookup{watch, link ? name : std::string(kItself)});
+            chain = std::make_shared<const WayStep>(
+                WayStep{WatchedLookup{watch, link ? name : std::string(kItself)}, std::move(chain)});
             struct stat again {};
             if (syscalls().lstat(next.c_str(), &again) != 0 || again.st_dev != info.st_dev ||
                 again.st_ino != info.st_ino || S_ISLNK(again.st_mode) != link) {
@@ -260,13 +262,17 @@ private:
         bytes_ += cost(*folder);
         if (folder->watched) {
             users_[folder->watch][""].insert(folder.get());
-            for (const WatchedLookup& lookup : folder->chain) users_[lookup.watch][lookup.name].insert(folder.get());
+            for (const WayStep* step = folder->chain.get(); step != nullptr; step = step->before.get()) {
+                users_[step->lookup.watch][step->lookup.name].insert(folder.get());
+            }
         }
         trim();
     }
 
     static std::size_t cost(const CachedEntry& folder) {
-        return folder.host.size() + (folder.listing ? folder.listing->bytes() : 0) + folder.chain.size() * 96;
+        std::size_t steps = 0;
+        for (const WayStep* step = folder.chain.get(); step != nullptr; step = step->before.get()) ++steps;
+        return folder.host.size() + (folder.listing ? folder.listing->bytes() : 0) + steps * 96;
     }
 
     void trim() {
@@ -282,7 +288,9 @@ private:
         bytes_ -= cost(folder);
         if (!folder.watched) return;
         unuse(folder.watch, "", folder);
-        for (const WatchedLookup& lookup : folder.chain) unuse(lookup.watch, lookup.name, folder);
+        for (const WayStep* step = folder.chain.get(); step != nullptr; step = step->before.get()) {
+            unuse(step->lookup.watch, step->lookup.name, folder);
+        }
     }
 
     void unuse(int watch, const std::string& name, const CachedEntry& folder) {

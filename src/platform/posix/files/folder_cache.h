@@ -20,6 +20,13 @@ struct WatchedLookup {
     std::string name;
 };
 
+// The lookups on the way to a cached entry, the last first: an entry below a watched
+// folder shares the folder's way and adds one lookup, instead of a copy of the way each.
+struct WayStep {
+    WatchedLookup lookup;
+    std::shared_ptr<const WayStep> before;
+};
+
 // The listing of one folder as a host path reaches it, or the attributes of
 // one regular file (no listing).
 struct CachedEntry {
@@ -46,7 +53,7 @@ struct CachedEntry {
     // that serial stays, nothing about the file or folder has changed since
     // its watch was set (a file's data included).
     std::uint64_t serial = 0;
-    std::vector<WatchedLookup> chain;   // the lookups that lead to it
+    std::shared_ptr<const WayStep> chain; // the lookups that lead to it
 };
 
 // Takes in the changes made since the last lookup began; every call that
