@@ -553,6 +553,24 @@ std::shared_ptr<const Hive::SubKeyList> Hive::sub_key_list(const KeyRef& key, st
     return shared;
 }
 
+char16_t* Hive::SubKeyList::add(std::size_t units) {
+    if (units > room_ || blocks_.empty()) {
+        // Blocks twice as large each time, from a few names' worth to 64 KiB (or one name's
+        // own): none is copied as the list grows, and a short list takes little.
+        constexpr std::size_t kFirstBlock = 128;
+        constexpr std::size_t kLargestBlock = 32768;
+        block_units_ = std::max(units, blocks_.empty() ? kFirstBlock : std::min(kLargestBlock, 2 * block_units_));
+        blocks_.push_back(std::make_unique<char16_t[]>(block_units_));
+        room_ = block_units_;
+    }
+    char16_t* const at = blocks_.back().get() + (block_units_ - room_);
+    room_ -= units;
+    names_.emplace_back(at, units);
+    return at;
+}
+
+void Hive::SubKeyList::add(std::u16string_view name) { std::copy(name.begin(), name.end(), add(name.size())); }
+
 std::vector<std::u16string> Hive::sub_keys(const KeyRef& key, std::u16string_view path) const {
     SubKeyList list;
     list_sub_keys(key, path, list, false);
@@ -621,10 +639,10 @@ void Hive::list_sub_keys(const KeyRef& key, std::u16string_view path, SubKeyList
             }
             last_folded = folded;
             // Plain ASCII: each byte is its unit.
+            char16_t* units = names.add(plain - start);
             for (std::size_t i = start; i < plain; ++i) {
-                names.text += static_cast<char16_t>(static_cast<unsigned char>(escaped[i]));
+                *units++ = static_cast<char16_t>(static_cast<unsigned char>(escaped[i]));
             }
-            names.ends.push_back(names.text.size());
             first_seen(at, own);
             continue;
         }

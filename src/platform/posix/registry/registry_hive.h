@@ -74,21 +74,23 @@ public:
     std::vector<std::u16string> sub_keys(const KeyRef& key, std::u16string_view path) const;
     // The sub key names and, at the same positions, where each sub key stands in the index
     // (what find gives for the key's path and that name). The names are held one after
-    // another in one string, not one allocation each: a key may have thousands.
-    struct SubKeyList {
-        std::u16string text;
-        std::vector<std::size_t> ends; // where each name ends in text
+    // another in blocks that are never moved, not one allocation each: a key may have
+    // thousands.
+    class SubKeyList {
+    public:
+        std::size_t size() const { return names_.size(); }
+        std::u16string_view name(std::size_t index) const { return names_[index]; }
+        // Room for a name of that many units, to be filled before the next call.
+        char16_t* add(std::size_t units);
+        void add(std::u16string_view name);
+
         std::vector<KeyRef> places;
 
-        std::size_t size() const { return ends.size(); }
-        std::u16string_view name(std::size_t index) const {
-            const std::size_t begin = index == 0 ? 0 : ends[index - 1];
-            return std::u16string_view(text).substr(begin, ends[index] - begin);
-        }
-        void add(std::u16string_view name) {
-            text += name;
-            ends.push_back(text.size());
-        }
+    private:
+        std::vector<std::u16string_view> names_; // into blocks_
+        std::vector<std::unique_ptr<char16_t[]>> blocks_;
+        std::size_t block_units_ = 0;             // the last block's size
+        std::size_t room_ = 0;                    // and the units left in it
     };
     // The list shared, for a key that exists: remembered while the index is unchanged, so
     // the walks of one key share it.
