@@ -184,7 +184,7 @@ private:
     std::size_t add_section(std::u16string_view path, std::int64_t now_ns, std::string_view lines = {});
     void render_merged(const std::vector<std::size_t>& group, std::string& out) const;
     // The sub key names, and their places when places is true.
-    void list_sub_keys(const KeyRef& key, std::u16string_view path, SubKeyList& list, bool places) const;
+    void list_sub_keys(const KeyRef& key, std::u16string_view path, SubKeyList& names, bool places) const;
 
     HiveText bytes_;
     std::size_t saved_size_ = 0;  // bytes_ up to here are in the file
