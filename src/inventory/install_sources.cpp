@@ -113,48 +113,33 @@ void AddAppPaths(const Machine& machine, Candidates& out) {
 
 namespace {
 
-// One uninstall entry as read: its icon's path, and the folder it names, when a full path.
-struct UninstallEntry {
-    WideString icon;
-    WideString folder;       // as named, the browsers' executables joined to it
-    std::size_t checked = 0; // its length without trailing separators, as it is looked up
-    Scope scope = Scope::kMachine;
-
-    WideView checked_folder() const { return WideView(folder).substr(0, checked); }
-};
-
 // A folder that this many entries name in one parent is checked in the parent's listing.
 constexpr std::size_t kListedParent = 8;
 
-// Which entries' folders exist: an entry whose folder its parent's listing cannot hold is
-// passed over; any other is looked up.
-std::vector<bool> existing_folders(const std::vector<UninstallEntry>& entries) {
-    // Views into the entries' folders, which stay where they are until this returns.
-    std::map<WideView, std::size_t> per_parent;
-    std::vector<std::optional<std::size_t>> names(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries[i].checked == 0) continue;
-        names[i] = LastNameAt(entries[i].checked_folder());
-        if (names[i]) ++per_parent[entries[i].checked_folder().substr(0, *names[i] - 1)];
-    }
-    std::map<WideView, std::optional<FolderNames>> listings;
-    for (const auto& [parent, count] : per_parent) {
-        if (count >= kListedParent) listings.emplace(parent, FolderNames::Read(WideString(parent)));
-    }
-    std::vector<bool> exists(entries.size(), false);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const WideView folder = entries[i].checked_folder();
-        if (folder.empty()) continue;
-        if (names[i]) {
-            const auto listing = listings.find(folder.substr(0, *names[i] - 1));
-            if (listing != listings.end() && listing->second && !listing->second->MayHold(folder.substr(*names[i]))) {
-                continue;
-            }
+// Which folders that uninstall entries name exist, told entry by entry as they are read:
+// once a parent has been named by kListedParent of them it is listed, and a folder that
+// its listing cannot hold is passed over; any other is looked up. Nothing of the entries
+// is kept: a machine may hold thousands, most of them no browser's and many stale.
+class FolderCheck {
+public:
+    bool Exists(WideView folder) {
+        if (const std::optional<std::size_t> name = LastNameAt(folder)) {
+            const WideView parent_path = folder.substr(0, *name - 1);
+            auto parent = parents_.find(parent_path);
+            if (parent == parents_.end()) parent = parents_.emplace(WideString(parent_path), Parent()).first;
+            if (++parent->second.count == kListedParent) parent->second.listing = FolderNames::Read(parent->first);
+            if (parent->second.listing && !parent->second.listing->MayHold(folder.substr(*name))) return false;
         }
-        exists[i] = is_folder(WideString(folder));
+        return is_folder(WideString(folder));
     }
-    return exists;
-}
+
+private:
+    struct Parent {
+        std::size_t count = 0;
+        std::optional<FolderNames> listing;
+    };
+    std::map<WideString, Parent, std::less<>> parents_;
+};
 
 } // namespace
 
@@ -164,45 +149,36 @@ void AddUninstall(const Machine& machine, Candidates& out) {
     const WideString display_icon = Wide("DisplayIcon");
     const WideString install_location = Wide("InstallLocation");
     const WideString probe = Wide("x.exe");
-    std::vector<UninstallEntry> entries;
+    FolderCheck folders;
     WideString probe_path; // room reused by every entry
     for (const Hive& hive : machine.install_hives) {
         const ReadKey keys(hive, uninstall);
         keys.ForEachSubKey([&](const WCHAR* name, std::size_t) {
             const ReadKey key(keys.Get(), name, hive.view);
-            UninstallEntry entry;
-            entry.scope = hive.scope;
-            if (std::optional<WideString> icon = key.String(display_icon)) entry.icon = PathOfValue(*icon);
-            if (std::optional<WideString> location = key.String(install_location)) {
-                // Copied only when blanks are trimmed off.
-                WideString folder = std::move(*location);
-                const WideView trimmed = TrimView(folder);
-                if (trimmed.size() != folder.size()) folder = WideString(trimmed);
-                if (!folder.empty()) {
-                    if (folder.find('%') != WideString::npos) folder = ExpandVariables(folder);
-                    // Only a full path (a relative location would be looked up in the current folder).
-                    join_into(probe_path, folder, probe);
-                    const bool full = probe_path.find('%') == WideString::npos ? NamesAbsolutePath(probe_path)
-                                                                                : !PathOfValue(probe_path).empty();
-                    if (full) {
-                        entry.checked = folder.size();
-                        while (entry.checked > 3 && folder[entry.checked - 1] == '\\') --entry.checked;
-                        entry.folder = std::move(folder);
-                    }
-                }
+            if (std::optional<WideString> icon = key.String(display_icon)) {
+                add_path(out, PathOfValue(*icon), Source::kUninstall, hive.scope);
             }
-            // Kept only when it names something.
-            if (!entry.icon.empty() || entry.checked > 0) entries.push_back(std::move(entry));
+            std::optional<WideString> location = key.String(install_location);
+            if (!location) return;
+            // Copied only when blanks are trimmed off.
+            WideString folder = std::move(*location);
+            const WideView trimmed = TrimView(folder);
+            if (trimmed.size() != folder.size()) folder = WideString(trimmed);
+            if (folder.empty()) return;
+            if (folder.find('%') != WideString::npos) folder = ExpandVariables(folder);
+            // Only a full path (a relative location would be looked up in the current folder).
+            join_into(probe_path, folder, probe);
+            const bool full = probe_path.find('%') == WideString::npos ? NamesAbsolutePath(probe_path)
+                                                                        : !PathOfValue(probe_path).empty();
+            if (!full) return;
+            // Looked up without trailing separators.
+            std::size_t checked = folder.size();
+            while (checked > 3 && folder[checked - 1] == '\\') --checked;
+            if (!folders.Exists(WideView(folder).substr(0, checked))) return;
+            for (const WideString& exe : BrowserExeNames()) {
+                add_path(out, joined(folder, exe), Source::kUninstall, hive.scope);
+            }
         });
-    }
-    // Only a folder that exists: most uninstall entries are no browser's, and many are stale.
-    const std::vector<bool> exists = existing_folders(entries);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        add_path(out, entries[i].icon, Source::kUninstall, entries[i].scope);
-        if (!exists[i]) continue;
-        for (const WideString& exe : BrowserExeNames()) {
-            add_path(out, joined(entries[i].folder, exe), Source::kUninstall, entries[i].scope);
-        }
     }
 }
 
