@@ -1,12 +1,12 @@
 #!/bin/sh
 # Builds the release and win32 presets, runs every benchmark natively and under Wine on the same
 # scenario (the sample prefix, then the realistic one), and writes docs/performance.md.
-# Tunables: BENCH_REPETITIONS (5), BENCH_MIN_TIME in seconds (0.05), BENCH_COLD_SAMPLES (15).
+# Tunables: BENCH_REPETITIONS (5), BENCH_MIN_TIME in seconds (0.05), BENCH_COLD_SAMPLES (31).
 set -eu
 cd "$(dirname "$0")/.."
 REPS=${BENCH_REPETITIONS:-5}
 MIN_TIME=${BENCH_MIN_TIME:-0.05}
-COLD=${BENCH_COLD_SAMPLES:-15}
+COLD=${BENCH_COLD_SAMPLES:-31}
 
 P=$(pwd)/build/release/bench     # the POSIX prefixes and the results (absolute, as a host names a prefix)
 W=$(pwd)/build/win32/bench       # the Wine prefix
