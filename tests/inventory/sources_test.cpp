@@ -202,7 +202,8 @@ TEST(InventorySourcesTest, TheClassicDiscoveryAndTheStoredListAreOnlyRead) {
 }
 
 // Many entries naming folders in one parent: each folder there is found however the entry
-// spells it, and none that is missing, or is a file, yields anything.
+// spells it, and none that is missing, or is a file, yields anything. The missing ones come
+// first in the walk, so that the parent is listed before the others are checked.
 TEST(InventorySourcesTest, UninstallFoldersSharingAParentAreFoundInEverySpelling) {
     InventoryWorld world;
     const std::string apps = world.Box().WinPath("Apps");
@@ -231,7 +232,7 @@ TEST(InventorySourcesTest, UninstallFoldersSharingAParentAreFoundInEverySpelling
     entry("Opera", opera_short);                  // the 8.3 name
     entry("Brave", "BRAVE \u00dcN\u00cf");        // another case beyond ASCII
     entry("File", "Plain File");                  // a file, not a folder
-    for (int i = 0; i < 8; ++i) entry("Missing " + std::to_string(i), "Missing " + std::to_string(i));
+    for (int i = 0; i < 8; ++i) entry("A Missing " + std::to_string(i), "Missing " + std::to_string(i));
 
     const std::vector<InstalledBrowser> browsers = world.Browsers();
     for (const std::string& exe : {vivaldi, firefox, opera, brave}) {
