@@ -26,7 +26,6 @@ struct Slot {
 std::mutex table_mutex;
 std::vector<Slot> slots;
 std::vector<std::size_t> free_slots; // the last one closed is used first
-std::size_t open_count = 0;
 
 std::uintptr_t number_of(std::size_t slot, std::uintptr_t serial) {
     return (serial << kHalf) | (kFirst + 4 * static_cast<std::uintptr_t>(slot));
@@ -63,7 +62,6 @@ HKEY add_handle(std::shared_ptr<OpenKey> key) {
         slots.emplace_back();
     }
     slots[slot].key = std::move(key);
-    ++open_count;
     return reinterpret_cast<HKEY>(number_of(slot, slots[slot].serial));
 }
 
@@ -84,13 +82,13 @@ bool remove_handle(HKEY key) {
     closed = std::move(slots[slot].key);
     slots[slot].serial = slots[slot].serial == kLastSerial ? 1 : slots[slot].serial + 1;
     free_slots.push_back(slot);
-    --open_count;
     return true;
 }
 
 std::size_t open_handle_count() {
     std::lock_guard<std::mutex> guard(table_mutex);
-    return open_count;
+    // Every slot is open or free.
+    return slots.size() - free_slots.size();
 }
 
 } // namespace vandrel::posix::reg
