@@ -630,7 +630,7 @@ void Hive::list_sub_keys(const KeyRef& key, std::u16string_view path, SubKeyList
             folded.resize(plain - start);
             for (std::size_t i = start; i < plain; ++i) {
                 const auto c = static_cast<unsigned char>(escaped[i]);
-                folded[i - start] = static_cast<char16_t>(static_cast<unsigned>(c - 'A') < 26u ? c + 32 : c == 0 ? 1 : c);
+                folded[i - start] = static_cast<char16_t>(fold_plain(c));
             }
             const bool own = plain == escaped.size();
             if (names.size() > 0 && folded == last_folded) {
