@@ -62,7 +62,7 @@ void FolderWatch::start() {
     if (events < 0) return;
     events_.emplace(events);
     // Mounting over a folder tells inotify nothing; the mount table flags
-    // every change to a poll of this file.
+    // every change to a wait on this file.
     const int mounts = syscalls().open("/proc/self/mounts", O_RDONLY | O_CLOEXEC, 0);
     if (mounts < 0) {
         events_.reset();
